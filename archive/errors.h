@@ -1,0 +1,63 @@
+// The failures that leave the archive routines, and the one place that turns
+// any of them into the text a user sees.
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace lod {
+
+// Base of every failure the archive routines raise; what() is the message.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file call failed. ErrorCode is the system's error code, or 100 for a read
+// that got fewer bytes than it asked for and 101 for a write that stored fewer.
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int code);
+  EInOutError(int code, const std::string& message);
+  int ErrorCode;
+};
+
+// Memory for an entry or its inflated data could not be had.
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory();
+};
+
+class EZLibError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Inflating a packed entry failed; the message is zlib's text for Code.
+class EZDecompressionError : public EZLibError {
+ public:
+  explicit EZDecompressionError(int code);
+  int Code;
+};
+
+// I/O error codes that are not the system's own.
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kInvalidFilename = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+
+// The run time's message for an I/O error code ("File not found", "I/O error 17").
+std::string InOutMessage(int code);
+
+// zlib's text for one of its return codes ("data error"); empty for 0.
+std::string ZLibMessage(int code);
+
+// The text of the error box for a failure: its message, with a period added
+// when the message is not empty and its last character sorts above '.'.
+std::string ErrorBoxText(const std::exception& e);
+std::string ErrorBoxText(const std::string& message);
+
+}  // namespace lod

@@ -1,0 +1,73 @@
+// The small platform layer under the archive routines: the only place that
+// talks to the operating system's files. Paths are UTF-8. Every failure is an
+// EInOutError carrying the code and message for the failed call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lod::io {
+
+// Identity of a file on its volume: two paths name the same file exactly when
+// their identities are equal, however the paths are spelled.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// True when path names an existing file; a folder does not count.
+bool FileExists(const std::string& path);
+
+// An existing file opened for reading only.
+class InputFile {
+ public:
+  // Throws EInOutError when the file cannot be opened.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::uint64_t Size() const { return size_; }
+  FileId Id() const { return id_; }
+
+  // Reads up to n bytes at offset; fewer only at the end of the file.
+  std::size_t ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
+  // Reads exactly n bytes at offset, or throws EInOutError 100.
+  void ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const;
+
+ private:
+  std::intptr_t handle_;
+  std::uint64_t size_ = 0;
+  FileId id_;
+};
+
+// An output file that is written whole or not at all: the bytes go into a
+// temporary file beside the final name, which replaces the final name only
+// on Commit(). Destroying an uncommitted file removes the temporary file, so
+// any failure leaves the final name as it was.
+class OutputFile {
+ public:
+  // Refuses, before anything is created, a final name that is a folder, an
+  // existing file without write permission (also for an administrator), or
+  // the file `mustNotBe` (the archive being read).
+  OutputFile(const std::string& finalPath, const FileId& mustNotBe);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends n bytes; a short write throws EInOutError 101 ("Disk full").
+  void Write(const void* data, std::size_t n);
+  // Closes the temporary file and moves it over the final name. A symbolic
+  // link at the final name is replaced, not followed.
+  void Commit();
+
+ private:
+  std::string finalPath_;
+  std::string tempPath_;
+  std::intptr_t handle_;
+  bool committed_ = false;
+};
+
+}  // namespace lod::io

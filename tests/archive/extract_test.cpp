@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "errors.h"
+#include "extract.h"
+#include "lod_builder.h"
+#include "ro_mount.h"
+
+namespace fs = std::filesystem;
+using lod::LODCat;
+using lodtest::Deflate;
+using lodtest::LodBuilder;
+using lodtest::Packed;
+using lodtest::ReadFile;
+using lodtest::TempDir;
+using lodtest::WriteFile;
+
+namespace {
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  // Writes the archive and loads its catalog.
+  void Open(const std::string& bytes) {
+    WriteFile(archive, bytes);
+    lod::TLODLoadEvents quiet;
+    ASSERT_TRUE(lod::LoadLOD(archive, quiet));
+  }
+  void Save(std::size_t i, bool unpack) {
+    lod::SaveLODEntry(LODCat[i], out.folder(), archive, unpack);
+  }
+  std::vector<std::string> OutFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Runs `f` and returns the message of the archive exception it raised.
+  template <class F>
+  static std::string Failure(F f) {
+    try {
+      f();
+    } catch (const lod::Exception& e) {
+      return e.what();
+    }
+    return "no exception";
+  }
+
+  TempDir src, out;
+  std::string archive = (src / "game.lod").string();
+};
+
+const std::string kText = "Hello, packed world! Hello, packed world! 0123456789";
+
+TEST_F(ExtractTest, RawEntriesAreWrittenByteForByte) {
+  std::string binary;
+  for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
+  Open(LodBuilder().Add("bytes.bin", binary).Add("packed.raw", Packed(kText)).Build());
+  Save(0, true);
+  EXPECT_EQ(ReadFile(out / "bytes.bin"), binary);
+  Save(1, false);  // unpack off: header and stream as stored
+  EXPECT_EQ(ReadFile(out / "packed.raw"), Packed(kText));
+}
+
+TEST_F(ExtractTest, PackedEntryIsInflatedWithoutHeaderOrTrailingBytes) {
+  const std::string content(300000, 'q');
+  Open(LodBuilder()
+           .Add("a.txt", Packed(kText) + "trailing junk")
+           .Add("big.bin", Packed(content))
+           .Add("empty.txt", Packed(""))
+           .Build());
+  for (std::size_t i = 0; i < 3; ++i) Save(i, true);
+  EXPECT_EQ(ReadFile(out / "a.txt"), kText);
+  EXPECT_EQ(ReadFile(out / "big.bin"), content);
+  EXPECT_EQ(ReadFile(out / "empty.txt"), "");
+}
+
+TEST_F(ExtractTest, OnlyTheHeader789CUnpacks) {
+  // Other zlib headers (fastest, best) and non-zlib data are copied raw.
+  const std::string fast = std::string(48, 'h') + Deflate(kText, 1);
+  const std::string best = std::string(48, 'h') + Deflate(kText, 9);
+  ASSERT_EQ(fast.substr(48, 2), "\x78\x01");
+  ASSERT_EQ(best.substr(48, 2), "\x78\xDA");
+  Open(LodBuilder().Add("fast", fast).Add("best", best).Add("text", std::string(60, 't')).Build());
+  for (std::size_t i = 0; i < 3; ++i) Save(i, true);
+  EXPECT_EQ(ReadFile(out / "fast"), fast);
+  EXPECT_EQ(ReadFile(out / "best"), best);
+  EXPECT_EQ(ReadFile(out / "text"), std::string(60, 't'));
+}
+
+TEST_F(ExtractTest, SizeZeroGivesAnEmptyFile) {
+  Open(LodBuilder().Add("zero", "").Add("pad", std::string(60, 'p')).Build());
+  Save(0, true);
+  EXPECT_EQ(ReadFile(out / "zero"), "");
+}
+
+TEST_F(ExtractTest, EntryCloserThan50BytesToTheEndFailsEvenRaw) {
+  Open(LodBuilder().Add("short", std::string(49, 's')).Build());
+  for (const bool unpack : {true, false}) {
+    EXPECT_EQ(Failure([&] { Save(0, unpack); }), "Read beyond end of file");
+    EXPECT_TRUE(OutFiles().empty());
+  }
+}
+
+TEST_F(ExtractTest, SmallEntryBeforeAStreamIsCopiedRaw) {
+  // A 10-byte entry followed by 78 9C: no stream fits in it, so it is raw.
+  std::string tiny = "0123456789";
+  std::string filler = std::string(38, 'f') + "\x78\x9C" + std::string(20, 'g');
+  Open(LodBuilder().Add("tiny", tiny).Add("filler", filler).Build());
+  Save(0, true);
+  EXPECT_EQ(ReadFile(out / "tiny"), tiny);
+}
+
+TEST_F(ExtractTest, StreamsThatEndEarlyGiveBufferError) {
+  const std::string stream = Deflate(std::string(5000, 'x') + kText);
+  LodBuilder b;
+  b.Add("cut", std::string(48, 'h') + stream.substr(0, stream.size() / 2));
+  b.Add("hdronly", std::string(48, 'h'));  // followed by the 78 9C of the next
+  b.Add("next", stream);
+  b.Add("oneb", std::string(48, 'h') + "\x78");
+  b.Add("last", "\x9C" + std::string(60, 'z'));
+  Open(b.Build());
+  WriteFile(out / "cut", "precious");
+  for (const std::size_t i : {0, 1, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Failure([&] { Save(i, true); }), "buffer error");
+  }
+  EXPECT_EQ(ReadFile(out / "cut"), "precious");
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"cut"});
+}
+
+TEST_F(ExtractTest, BadDataOrChecksumGivesDataError) {
+  std::string badAdler = Packed(kText);
+  badAdler.back() ^= 0x01;
+  std::string badData = Packed(kText);
+  badData[51] = '\xFF';
+  Open(LodBuilder().Add("adler", badAdler).Add("data", badData).Build());
+  EXPECT_EQ(Failure([&] { Save(0, true); }), "data error");
+  EXPECT_EQ(Failure([&] { Save(1, true); }), "data error");
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExtractTest, ExistingLongerFileIsReplacedWhole) {
+  Open(LodBuilder().Add("f.txt", Packed("new")).Build());
+  WriteFile(out / "f.txt", std::string(10000, 'o'));
+  Save(0, true);
+  EXPECT_EQ(ReadFile(out / "f.txt"), "new");
+}
+
+TEST_F(ExtractTest, RefusedNamesWriteNothingAndRaiseNothing) {
+  const std::vector<std::string> names = {".", "..", "a/b", "/etc", "..\\x", "c:x", ":", "sub/"};
+  LodBuilder b;
+  for (const auto& n : names) b.Add(n, std::string(60, 'r'));
+  fs::create_directories(out / "a");
+  Open(b.Build());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_TRUE(lod::IsRefusedName(names[i]));
+    EXPECT_NO_THROW(Save(i, true));
+  }
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(fs::is_empty(out / "a"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(src.path()), {}), 1);  // the archive alone
+  EXPECT_FALSE(lod::IsRefusedName("..."));
+  EXPECT_FALSE(lod::IsRefusedName(".hidden"));
+}
+
+TEST_F(ExtractTest, EmptyNameIsTheFolderItselfAndFails) {
+  Open(LodBuilder().Add("", std::string(60, 'e')).Build());
+  EXPECT_EQ(Failure([&] { Save(0, true); }), "File access denied");
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExtractTest, MissingArchiveAndMissingFolders) {
+  Open(LodBuilder().Add("x", std::string(60, 'x')).Build());
+  const lod::TLODCatRec rec = LODCat[0];
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(rec, out.folder(), (src / "gone.lod").string(), true); }),
+            "File not found");
+  EXPECT_EQ(Failure([&] {
+              lod::SaveLODEntry(rec, out.folder(), (src / "no" / "gone.lod").string(), true);
+            }),
+            "Invalid filename");
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(rec, (out / "no" / "").string(), archive, true); }),
+            "Invalid filename");
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExtractTest, ReadOnlyOutputIsRefusedEvenForRoot) {
+  Open(LodBuilder().Add("ro.txt", Packed("new")).Build());
+  WriteFile(out / "ro.txt", "old");
+  fs::permissions(out / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+  try {
+    Save(0, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const lod::EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+  EXPECT_EQ(ReadFile(out / "ro.txt"), "old");
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"ro.txt"});
+}
+
+TEST_F(ExtractTest, OutputThatIsTheArchiveIsRefused) {
+  Open(LodBuilder().Add("game.lod", std::string(60, 'g')).Build());
+  const std::string before = ReadFile(archive);
+  fs::create_directory_symlink(src.path(), out / "alias");
+  for (const std::string& folder :
+       {src.folder(), (src.path() / "." / "").string(), (out / "alias" / "").string()}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], folder, archive, false); }),
+              "Output file is the archive being read");
+  }
+  fs::create_symlink(archive, out / "game.lod");  // a link to it is refused too
+  EXPECT_EQ(Failure([&] { Save(0, false); }), "Output file is the archive being read");
+  EXPECT_EQ(ReadFile(archive), before);
+}
+
+TEST_F(ExtractTest, SymbolicLinkAtTheOutputNameIsReplacedNotFollowed) {
+  Open(LodBuilder().Add("link.txt", Packed("inside")).Build());
+  TempDir elsewhere;
+  WriteFile(elsewhere / "victim", "untouched");
+  fs::create_symlink(elsewhere / "victim", out / "link.txt");
+  Save(0, true);
+  EXPECT_FALSE(fs::is_symlink(out / "link.txt"));
+  EXPECT_EQ(ReadFile(out / "link.txt"), "inside");
+  EXPECT_EQ(ReadFile(elsewhere / "victim"), "untouched");
+}
+
+TEST_F(ExtractTest, CyrillicNamesBecomeUtf8FileNames) {
+  Open(LodBuilder().Add("\xD4\xE0\xE9\xEB.txt", std::string(60, 'c')).Add("\x98", std::string(60, 'd')).Build());
+  Save(0, false);
+  Save(1, false);
+  EXPECT_EQ(ReadFile(out / "Файл.txt"), std::string(60, 'c'));
+  EXPECT_EQ(ReadFile(out / "\xC2\x98"), std::string(60, 'd'));
+}
+
+TEST_F(ExtractTest, OptionalOutputNameIsUsedInsteadOfTheEntryName) {
+  Open(LodBuilder().Add("orig.txt", Packed(kText)).Add("..", std::string(60, 'r')).Build());
+  lod::SaveLODEntry(LODCat[0], out.folder(), archive, true, "chosen.txt");
+  lod::SaveLODEntry(LODCat[1], out.folder(), archive, true, "chosen2.txt");  // still refused
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"chosen.txt"});
+  EXPECT_EQ(ReadFile(out / "chosen.txt"), kText);
+}
+
+TEST_F(ExtractTest, HugeClaimedSizeFailsBeforeTakingMemory) {
+  LodBuilder b;
+  b.Add(LodBuilder::Record{"huge", std::string(60, 'h'), std::nullopt, 0xFFFFFFFFu, std::string(8, '\0')});
+  Open(b.Build());
+  EXPECT_EQ(Failure([&] { Save(0, false); }), "Read beyond end of file");
+  EXPECT_EQ(Failure([&] { lod::TestLODEntry(LODCat[0], archive, true); }), "Read beyond end of file");
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExtractTest, PositionsAbove2GiBAreReached) {
+  // A sparse archive whose entry lies past 3 GiB.
+  const std::uint32_t at = 0xC0000000u;
+  LodBuilder b;
+  b.Add(LodBuilder::Record{"far.txt", "", at - 288, 0u, std::string(8, '\0')});
+  std::string head = b.Build();
+  const std::string payload = Packed(kText);
+  lodtest::PutU32(head, 288 + 20, static_cast<std::uint32_t>(payload.size()));
+  WriteFile(archive, head);
+  fs::resize_file(archive, at);
+  {
+    std::ofstream f(archive, std::ios::binary | std::ios::app);
+    f << payload;
+  }
+  lod::TLODLoadEvents quiet;
+  ASSERT_TRUE(lod::LoadLOD(archive, quiet));
+  ASSERT_EQ(LODCat[0].Position, at);
+  Save(0, true);
+  EXPECT_EQ(ReadFile(out / "far.txt"), kText);
+}
+
+TEST_F(ExtractTest, PathsLongerThan259CharactersWork) {
+  fs::path deep = out.path();
+  for (int i = 0; i < 4; ++i) deep /= std::string(80, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 300u);
+  const std::string longArchive = (deep / "deep.lod").string();
+  WriteFile(longArchive, LodBuilder().Add("entry.txt", Packed(kText)).Build());
+  lod::TLODLoadEvents quiet;
+  ASSERT_TRUE(lod::LoadLOD(longArchive, quiet));
+  lod::SaveLODEntry(LODCat[0], (deep / "").string(), longArchive, true);
+  EXPECT_EQ(ReadFile(deep / "entry.txt"), kText);
+}
+
+TEST_F(ExtractTest, TestEntryChecksWithoutWriting) {
+  std::string bad = Packed(kText);
+  bad.back() ^= 1;
+  Open(LodBuilder().Add("good", Packed(kText)).Add("bad", bad).Build());
+  EXPECT_NO_THROW(lod::TestLODEntry(LODCat[0], archive, true));
+  EXPECT_EQ(Failure([&] { lod::TestLODEntry(LODCat[1], archive, true); }), "data error");
+  EXPECT_NO_THROW(lod::TestLODEntry(LODCat[1], archive, false));
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
+  lodtest::ReadOnlyMount media;
+  if (!media.available()) GTEST_SKIP() << "cannot mount here";
+  const std::string path = (media.path() / "ro.lod").string();
+  WriteFile(path, LodBuilder().Add("e.txt", Packed(kText)).Build());
+  ::chmod(path.c_str(), 0444);
+  ASSERT_TRUE(media.MakeReadOnly());
+  lod::TLODLoadEvents quiet;
+  ASSERT_TRUE(lod::LoadLOD(path, quiet));
+  lod::SaveLODEntry(LODCat[0], out.folder(), path, true);
+  EXPECT_EQ(ReadFile(out / "e.txt"), kText);
+}
+
+TEST_F(ExtractTest, ReadOnlyDestinationIsRefusedAndLeavesNothing) {
+  lodtest::ReadOnlyMount media;
+  if (!media.available()) GTEST_SKIP() << "cannot mount here";
+  WriteFile(media.path() / "e.txt", "old");
+  ASSERT_TRUE(media.MakeReadOnly());
+  Open(LodBuilder().Add("e.txt", Packed(kText)).Add("n.txt", Packed(kText)).Build());
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], media.folder(), archive, true); }),
+            "File access denied");
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[1], media.folder(), archive, true); }),
+            "File access denied");
+  EXPECT_EQ(ReadFile(media.path() / "e.txt"), "old");
+  EXPECT_FALSE(fs::exists(media.path() / "n.txt"));
+}
+
+}  // namespace
