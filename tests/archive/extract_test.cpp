@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "catalog.h"
-#include "errors.h"
-#include "extract.h"
-#include "lod_builder.h"
-#include "ro_mount.h"
+#include "extract_fixture.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;
 using lodtest::Deflate;
+using lodtest::ExtractTest;
+using lodtest::kText;
 using lodtest::LodBuilder;
 using lodtest::Packed;
 using lodtest::ReadFile;
@@ -22,40 +19,6 @@ using lodtest::TempDir;
 using lodtest::WriteFile;
 
 namespace {
-
-class ExtractTest : public ::testing::Test {
- protected:
-  // Writes the archive and loads its catalog.
-  void Open(const std::string& bytes) {
-    WriteFile(archive, bytes);
-    lod::TLODLoadEvents quiet;
-    ASSERT_TRUE(lod::LoadLOD(archive, quiet));
-  }
-  void Save(std::size_t i, bool unpack) {
-    lod::SaveLODEntry(LODCat[i], out.folder(), archive, unpack);
-  }
-  std::vector<std::string> OutFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(out.path())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // Runs `f` and returns the message of the archive exception it raised.
-  template <class F>
-  static std::string Failure(F f) {
-    try {
-      f();
-    } catch (const lod::Exception& e) {
-      return e.what();
-    }
-    return "no exception";
-  }
-
-  TempDir src, out;
-  std::string archive = (src / "game.lod").string();
-};
-
-const std::string kText = "Hello, packed world! Hello, packed world! 0123456789";
 
 TEST_F(ExtractTest, RawEntriesAreWrittenByteForByte) {
   std::string binary;
@@ -190,53 +153,24 @@ TEST_F(ExtractTest, MissingArchiveAndMissingFolders) {
   EXPECT_TRUE(OutFiles().empty());
 }
 
-TEST_F(ExtractTest, ReadOnlyOutputIsRefusedEvenForRoot) {
-  Open(LodBuilder().Add("ro.txt", Packed("new")).Build());
-  WriteFile(out / "ro.txt", "old");
-  fs::permissions(out / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
-  try {
-    Save(0, true);
-    ADD_FAILURE() << "no exception";
-  } catch (const lod::EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 5);
-    EXPECT_STREQ(e.what(), "File access denied");
-  }
-  EXPECT_EQ(ReadFile(out / "ro.txt"), "old");
-  EXPECT_EQ(OutFiles(), std::vector<std::string>{"ro.txt"});
-}
-
 TEST_F(ExtractTest, OutputThatIsTheArchiveIsRefused) {
   Open(LodBuilder().Add("game.lod", std::string(60, 'g')).Build());
   const std::string before = ReadFile(archive);
-  fs::create_directory_symlink(src.path(), out / "alias");
-  for (const std::string& folder :
-       {src.folder(), (src.path() / "." / "").string(), (out / "alias" / "").string()}) {
+  for (const std::string& folder : {src.folder(), (src.path() / "." / "").string()}) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], folder, archive, false); }),
               "Output file is the archive being read");
   }
-  fs::create_symlink(archive, out / "game.lod");  // a link to it is refused too
-  EXPECT_EQ(Failure([&] { Save(0, false); }), "Output file is the archive being read");
   EXPECT_EQ(ReadFile(archive), before);
-}
-
-TEST_F(ExtractTest, SymbolicLinkAtTheOutputNameIsReplacedNotFollowed) {
-  Open(LodBuilder().Add("link.txt", Packed("inside")).Build());
-  TempDir elsewhere;
-  WriteFile(elsewhere / "victim", "untouched");
-  fs::create_symlink(elsewhere / "victim", out / "link.txt");
-  Save(0, true);
-  EXPECT_FALSE(fs::is_symlink(out / "link.txt"));
-  EXPECT_EQ(ReadFile(out / "link.txt"), "inside");
-  EXPECT_EQ(ReadFile(elsewhere / "victim"), "untouched");
 }
 
 TEST_F(ExtractTest, CyrillicNamesBecomeUtf8FileNames) {
   Open(LodBuilder().Add("\xD4\xE0\xE9\xEB.txt", std::string(60, 'c')).Add("\x98", std::string(60, 'd')).Build());
   Save(0, false);
   Save(1, false);
-  EXPECT_EQ(ReadFile(out / "Файл.txt"), std::string(60, 'c'));
-  EXPECT_EQ(ReadFile(out / "\xC2\x98"), std::string(60, 'd'));
+  // u8 literals: a path made from a narrow string is not read as UTF-8 everywhere.
+  EXPECT_EQ(ReadFile(out.path() / u8"Файл.txt"), std::string(60, 'c'));
+  EXPECT_EQ(ReadFile(out.path() / u8"\u0098"), std::string(60, 'd'));
 }
 
 TEST_F(ExtractTest, OptionalOutputNameIsUsedInsteadOfTheEntryName) {
@@ -298,33 +232,6 @@ TEST_F(ExtractTest, TestEntryChecksWithoutWriting) {
   EXPECT_EQ(Failure([&] { lod::TestLODEntry(LODCat[1], archive, true); }), "data error");
   EXPECT_NO_THROW(lod::TestLODEntry(LODCat[1], archive, false));
   EXPECT_TRUE(OutFiles().empty());
-}
-
-TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
-  lodtest::ReadOnlyMount media;
-  if (!media.available()) GTEST_SKIP() << "cannot mount here";
-  const std::string path = (media.path() / "ro.lod").string();
-  WriteFile(path, LodBuilder().Add("e.txt", Packed(kText)).Build());
-  ::chmod(path.c_str(), 0444);
-  ASSERT_TRUE(media.MakeReadOnly());
-  lod::TLODLoadEvents quiet;
-  ASSERT_TRUE(lod::LoadLOD(path, quiet));
-  lod::SaveLODEntry(LODCat[0], out.folder(), path, true);
-  EXPECT_EQ(ReadFile(out / "e.txt"), kText);
-}
-
-TEST_F(ExtractTest, ReadOnlyDestinationIsRefusedAndLeavesNothing) {
-  lodtest::ReadOnlyMount media;
-  if (!media.available()) GTEST_SKIP() << "cannot mount here";
-  WriteFile(media.path() / "e.txt", "old");
-  ASSERT_TRUE(media.MakeReadOnly());
-  Open(LodBuilder().Add("e.txt", Packed(kText)).Add("n.txt", Packed(kText)).Build());
-  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], media.folder(), archive, true); }),
-            "File access denied");
-  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[1], media.folder(), archive, true); }),
-            "File access denied");
-  EXPECT_EQ(ReadFile(media.path() / "e.txt"), "old");
-  EXPECT_FALSE(fs::exists(media.path() / "n.txt"));
 }
 
 }  // namespace

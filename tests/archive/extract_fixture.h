@@ -1,0 +1,54 @@
+// The fixture of the extraction tests: an archive folder, an output folder,
+// and helpers to load, save and catch what a save raises.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "errors.h"
+#include "extract.h"
+#include "lod_builder.h"
+
+namespace lodtest {
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  // Writes the archive and loads its catalog.
+  void Open(const std::string& bytes) {
+    WriteFile(archive, bytes);
+    lod::TLODLoadEvents quiet;
+    ASSERT_TRUE(lod::LoadLOD(archive, quiet));
+  }
+  void Save(std::size_t i, bool unpack) {
+    lod::SaveLODEntry(lod::LODCat[i], out.folder(), archive, unpack);
+  }
+  std::vector<std::string> OutFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Runs `f` and returns the message of the archive exception it raised.
+  template <class F>
+  static std::string Failure(F f) {
+    try {
+      f();
+    } catch (const lod::Exception& e) {
+      return e.what();
+    }
+    return "no exception";
+  }
+
+  TempDir src, out;
+  std::string archive = (src / "game.lod").string();
+};
+
+inline const std::string kText = "Hello, packed world! Hello, packed world! 0123456789";
+
+}  // namespace lodtest

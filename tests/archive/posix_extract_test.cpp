@@ -1,0 +1,89 @@
+// Extraction where POSIX file systems differ from Windows': symbolic links,
+// permission bits, read-only mounts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "extract_fixture.h"
+#include "ro_mount.h"
+
+namespace fs = std::filesystem;
+using lod::LODCat;
+using lodtest::ExtractTest;
+using lodtest::kText;
+using lodtest::LodBuilder;
+using lodtest::Packed;
+using lodtest::ReadFile;
+using lodtest::TempDir;
+using lodtest::WriteFile;
+
+namespace {
+
+TEST_F(ExtractTest, LinksToTheArchiveAreRefused) {
+  Open(LodBuilder().Add("game.lod", std::string(60, 'g')).Build());
+  const std::string before = ReadFile(archive);
+  fs::create_directory_symlink(src.path(), out / "alias");
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], (out / "alias" / "").string(), archive, false); }),
+            "Output file is the archive being read");
+  fs::create_symlink(archive, out / "game.lod");  // a link to it is refused too
+  EXPECT_EQ(Failure([&] { Save(0, false); }), "Output file is the archive being read");
+  EXPECT_EQ(ReadFile(archive), before);
+}
+
+TEST_F(ExtractTest, ReadOnlyOutputIsRefusedEvenForRoot) {
+  Open(LodBuilder().Add("ro.txt", Packed("new")).Build());
+  WriteFile(out / "ro.txt", "old");
+  fs::permissions(out / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+  try {
+    Save(0, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const lod::EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+  EXPECT_EQ(ReadFile(out / "ro.txt"), "old");
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"ro.txt"});
+}
+
+TEST_F(ExtractTest, SymbolicLinkAtTheOutputNameIsReplacedNotFollowed) {
+  Open(LodBuilder().Add("link.txt", Packed("inside")).Build());
+  TempDir elsewhere;
+  WriteFile(elsewhere / "victim", "untouched");
+  fs::create_symlink(elsewhere / "victim", out / "link.txt");
+  Save(0, true);
+  EXPECT_FALSE(fs::is_symlink(out / "link.txt"));
+  EXPECT_EQ(ReadFile(out / "link.txt"), "inside");
+  EXPECT_EQ(ReadFile(elsewhere / "victim"), "untouched");
+}
+
+TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
+  lodtest::ReadOnlyMount media;
+  if (!media.available()) GTEST_SKIP() << "cannot mount here";
+  const std::string path = (media.path() / "ro.lod").string();
+  WriteFile(path, LodBuilder().Add("e.txt", Packed(kText)).Build());
+  ::chmod(path.c_str(), 0444);
+  ASSERT_TRUE(media.MakeReadOnly());
+  lod::TLODLoadEvents quiet;
+  ASSERT_TRUE(lod::LoadLOD(path, quiet));
+  lod::SaveLODEntry(LODCat[0], out.folder(), path, true);
+  EXPECT_EQ(ReadFile(out / "e.txt"), kText);
+}
+
+TEST_F(ExtractTest, ReadOnlyDestinationIsRefusedAndLeavesNothing) {
+  lodtest::ReadOnlyMount media;
+  if (!media.available()) GTEST_SKIP() << "cannot mount here";
+  WriteFile(media.path() / "e.txt", "old");
+  ASSERT_TRUE(media.MakeReadOnly());
+  Open(LodBuilder().Add("e.txt", Packed(kText)).Add("n.txt", Packed(kText)).Build());
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], media.folder(), archive, true); }),
+            "File access denied");
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[1], media.folder(), archive, true); }),
+            "File access denied");
+  EXPECT_EQ(ReadFile(media.path() / "e.txt"), "old");
+  EXPECT_FALSE(fs::exists(media.path() / "n.txt"));
+}
+
+}  // namespace
