@@ -1,0 +1,155 @@
+// zorvik-cli run as a child process: exit statuses, and the exact bytes on
+// its standard output and standard error, which here are files, not a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "lod_builder.h"
+
+namespace fs = std::filesystem;
+using clitest::kMapCp1251;
+using clitest::kMapUtf8;
+using clitest::kText;
+using lodtest::LodBuilder;
+using lodtest::Packed;
+using lodtest::ReadFile;
+using lodtest::TempDir;
+using lodtest::WriteFile;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+// Runs the executable with `args` in folder `cwd`, standard input closed,
+// standard output into `stdoutTo` when given.
+Result RunTool(const std::vector<std::string>& args, const fs::path& cwd,
+               const std::string& stdoutTo = {}) {
+  TempDir streams;
+  const std::string outPath = stdoutTo.empty() ? (streams / "out").string() : stdoutTo;
+  const std::string errPath = (streams / "err").string();
+  std::vector<std::string> all{ZORVIK_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutTo.empty() ? O_TRUNC : 0), 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
+      ::_exit(126);
+    ::close(0);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) return {-1, "", "fork or wait failed"};
+  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return {status, stdoutTo.empty() ? ReadFile(outPath) : "", ReadFile(errPath)};
+}
+
+class ExecutableTest : public ::testing::Test {
+ protected:
+  TempDir work;
+};
+
+TEST_F(ExecutableTest, MissingArchive) {
+  const Result r = RunTool({"list", "missing.lod"}, work.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zorvik-cli: Файл не найден.\n");
+}
+
+TEST_F(ExecutableTest, NotAnArchive) {
+  WriteFile(work / "readme.lod", "just some text, no signature");
+  const Result r = RunTool({"extract", "readme.lod"}, work.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zorvik-cli: Файл не соответствует формату LOD\n");
+}
+
+TEST_F(ExecutableTest, UsageError) {
+  const Result r = RunTool({"list", "--bogus", "x.lod"}, work.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "zorvik-cli: The following argument was not expected: --bogus\n"
+            "Run with --help for more information.\n");
+}
+
+TEST_F(ExecutableTest, HelpAndVersionGoToStandardOutput) {
+  Result r = RunTool({"--version"}, work.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "zorvik-cli " ZORVIK_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+  r = RunTool({"test", "--help"}, work.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: zorvik-cli test"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// Into the current folder by default, and not a byte on standard error when
+// it is not a terminal.
+TEST_F(ExecutableTest, ExtractIntoTheCurrentFolderQuietly) {
+  WriteFile(work / "game.lod",
+            LodBuilder().Add("a.txt", Packed(kText)).Add(kMapCp1251, std::string(70, 'm')).Build());
+  const Result r = RunTool({"extract", "game.lod"}, work.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(work / "a.txt"), kText);
+  EXPECT_EQ(ReadFile(work / kMapUtf8), std::string(70, 'm'));
+}
+
+TEST_F(ExecutableTest, ExtractFailureAndTestReport) {
+  WriteFile(work / "game.lod", LodBuilder()
+                                   .Add("a.txt", Packed(kText))
+                                   .Add("cut.bin", clitest::CutPacked())
+                                   .Add("c.txt", std::string(60, 'c'))
+                                   .Build());
+  Result r = RunTool({"extract", "-C", "out", "game.lod"}, work.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zorvik-cli: cut.bin: buffer error.\n");
+  EXPECT_TRUE(fs::exists(work / "out" / "a.txt"));
+  EXPECT_FALSE(fs::exists(work / "out" / "c.txt"));
+
+  r = RunTool({"test", "game.lod"}, work.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "cut.bin: buffer error.\n3 entries tested, 1 failed\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ExecutableTest, ListJsonOnStandardOutput) {
+  WriteFile(work / "game.lod", LodBuilder().Add(kMapCp1251, "x").Build());
+  const Result r = RunTool({"list", "--json", "game.lod"}, work.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\n"
+            "  \"archive\": \"game.lod\",\n"
+            "  \"count\": 1,\n"
+            "  \"entries\": [\n"
+            "    {\"index\":0,\"name\":\"карта.bin\",\"position\":320,\"size\":1}\n"
+            "  ]\n"
+            "}\n");
+}
+
+TEST_F(ExecutableTest, AFullStandardOutputIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WriteFile(work / "game.lod", LodBuilder().Add("a.txt", "x").Build());
+  const Result r = RunTool({"list", "game.lod"}, work.path(), "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zorvik-cli: cannot write to standard output\n");
+}
+
+}  // namespace
