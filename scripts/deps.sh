@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libicu-dev
+  zlib1g-dev libicu-dev libisal-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev
   qt6-base-dev

@@ -1,0 +1,104 @@
+// Inflating with ISA-L's igzip, which runs about three times as fast as zlib.
+// ISA-L's own error codes do not map one to one onto zlib's texts, and a
+// decoder may draw the line between good and bad data a little differently,
+// so any stream that ISA-L refuses is handed to zlib from the byte where
+// ISA-L stopped delivering: zlib then either gives the exact error or, should
+// it accept what ISA-L refused, the rest of the output.
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "errors.h"
+#include "inflater.h"
+
+namespace lod {
+namespace {
+constexpr std::size_t kOutChunk = 256 * 1024;
+
+[[noreturn]] void Fail(int code) {
+  if (code == Z_MEM_ERROR) throw EOutOfMemory();
+  throw EZDecompressionError(code);
+}
+
+// Inflates with zlib, handing `sink` only the output past the first `skip`
+// bytes, which the caller has already delivered.
+void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
+                     const InflateSink& sink, std::vector<unsigned char>& out) {
+  z_stream zs{};
+  int ret = inflateInit(&zs);
+  if (ret != Z_OK) Fail(ret);
+  struct End {
+    z_stream* zs;
+    ~End() { inflateEnd(zs); }
+  } end{&zs};
+
+  zs.next_in = const_cast<unsigned char*>(in);
+  std::size_t left = n;
+  do {
+    if (zs.avail_in == 0 && left > 0) {
+      zs.avail_in = static_cast<uInt>(std::min<std::size_t>(left, std::numeric_limits<uInt>::max()));
+      left -= zs.avail_in;
+    }
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    ret = inflate(&zs, Z_NO_FLUSH);
+    // Z_BUF_ERROR: no progress possible, the input ran out before the end.
+    if (ret != Z_OK && ret != Z_STREAM_END) Fail(ret);
+    std::size_t produced = out.size() - zs.avail_out;
+    const unsigned char* piece = out.data();
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip, produced));
+    skip -= drop;
+    piece += drop;
+    produced -= drop;
+    if (produced > 0) sink(piece, produced);
+  } while (ret != Z_STREAM_END);
+}
+
+}  // namespace
+
+void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
+  std::unique_ptr<inflate_state> state;
+  std::vector<unsigned char> out;
+  try {
+    state = std::make_unique<inflate_state>();
+    out.resize(kOutChunk);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_ZLIB;  // parse the header, verify the Adler-32
+
+  std::uint64_t delivered = 0;
+  std::size_t left = n;
+  state->next_in = const_cast<unsigned char*>(in);
+  state->avail_in = 0;
+  for (;;) {
+    if (state->avail_in == 0 && left > 0) {
+      state->avail_in =
+          static_cast<std::uint32_t>(std::min<std::size_t>(left, std::numeric_limits<std::uint32_t>::max()));
+      left -= state->avail_in;
+    }
+    state->next_out = out.data();
+    state->avail_out = static_cast<std::uint32_t>(out.size());
+    const int ret = isal_inflate(state.get());
+    if (ret != ISAL_DECOMP_OK) break;  // refused: zlib gives the verdict
+    const std::size_t produced = out.size() - state->avail_out;
+    if (produced > 0) {
+      sink(out.data(), produced);
+      delivered += produced;
+    }
+    if (state->block_state == ISAL_BLOCK_FINISH) return;
+    // Input all used and no room asked for: the stream was cut short.
+    if (state->avail_in == 0 && left == 0 && produced == 0) break;
+  }
+  state.reset();
+  InflateWithZlib(in, n, delivered, sink, out);
+}
+
+}  // namespace lod

@@ -1,0 +1,328 @@
+// Faults while writing, names and links that could lead outside the
+// destination folder, hostile streams, and the inputs the fuzzer found.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog.h"
+#include "errors.h"
+#include "extract.h"
+#include "inflater.h"
+#include "lod_builder.h"
+#include "ro_mount.h"
+
+namespace fs = std::filesystem;
+using lod::LODCat;
+using lodtest::Deflate;
+using lodtest::LodBuilder;
+using lodtest::Packed;
+using lodtest::ReadFile;
+using lodtest::TempDir;
+using lodtest::WriteFile;
+
+namespace {
+
+// Incompressible bytes, so that a packed entry is as large as its content.
+std::string Noise(std::size_t n, unsigned seed = 1) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::string Failure(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const lod::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& bytes) {
+    WriteFile(archive, bytes);
+    lod::TLODLoadEvents quiet;
+    ASSERT_TRUE(lod::LoadLOD(archive, quiet));
+  }
+  TempDir src;
+  TempDir out;
+  const std::string archive = (src / "game.lod").string();
+};
+
+// Runs `f` in a child process whose files may grow to `limit` bytes, with the
+// file-size signal ignored so that a write past the limit fails with EFBIG.
+// Returns the message of the exception `f` ended with ("" for none).
+std::string WithFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    std::string message = ::setrlimit(RLIMIT_FSIZE, &rl) == 0 ? Failure(f) : "setrlimit failed";
+    if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buf[256];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buf, sizeof buf)) > 0) message.append(buf, static_cast<std::size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return message;
+}
+
+TEST_F(FaultsTest, WriteThatFailsPartWayLeavesNothingAndKeepsTheOldFile) {
+  // Both entries come out at 1 MiB; the file-size limit stops them at 256 KiB,
+  // after several writes have gone through.
+  const std::string content = Noise(1 << 20);
+  Open(LodBuilder().Add("raw.bin", content).Add("packed.bin", Packed(content)).Build());
+  const std::string old = "the old content";
+  for (const bool existing : {false, true}) {
+    for (const std::size_t i : {0u, 1u}) {
+      SCOPED_TRACE(LODCat[i].Name + (existing ? " over an existing file" : ""));
+      const fs::path target = out / LODCat[i].Name;
+      if (existing) WriteFile(target, old);
+      EXPECT_EQ(WithFileSizeLimit(256 * 1024, [&] { lod::SaveLODEntry(LODCat[i], out.folder(), archive, true); }),
+                "Disk full");
+      if (existing) {
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{LODCat[i].Name});
+        fs::remove(target);
+      } else {
+        EXPECT_TRUE(FilesIn(out.path()).empty());
+      }
+    }
+  }
+  // The same calls without the limit succeed: the limit was the only fault.
+  EXPECT_EQ(WithFileSizeLimit(RLIM_INFINITY, [&] { lod::SaveLODEntry(LODCat[1], out.folder(), archive, true); }),
+            "");
+  EXPECT_EQ(ReadFile(out / "packed.bin"), content);
+}
+
+TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
+  // 64 MiB of zeros packs into 64 KiB and takes a while to write; the folder
+  // is removed as soon as the temporary output file appears in it.
+  const std::string zeros(64 << 20, '\0');
+  Open(LodBuilder().Add("zeros.bin", Packed(zeros)).Build());
+  const fs::path dest = out / "dest";
+  fs::create_directory(dest);
+
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dest.c_str(), IN_CREATE), 0);
+  std::thread remover([&] {
+    alignas(inotify_event) char buf[4096];
+    if (::read(watch, buf, sizeof buf) > 0) fs::remove_all(dest);
+  });
+  const std::string message = Failure([&] { lod::SaveLODEntry(LODCat[0], (dest / "").string(), archive, true); });
+  remover.join();
+  ::close(watch);
+
+  EXPECT_EQ(message, "Invalid filename");
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+  // A folder already gone before the call fails the same way.
+  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], (dest / "").string(), archive, false); }),
+            "Invalid filename");
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(FaultsTest, ReadOnlyFileSystemAsDestination) {
+  lodtest::ReadOnlyMount media;
+  if (!media.available()) GTEST_SKIP() << "cannot mount here";
+  WriteFile(media.path() / "kept.bin", "old bytes");
+  ASSERT_TRUE(media.MakeReadOnly());
+  Open(LodBuilder().Add("kept.bin", Packed("new bytes")).Add("new.bin", std::string(60, 'n')).Build());
+  for (const bool unpack : {false, true}) {
+    for (const auto& rec : LODCat) {
+      SCOPED_TRACE(rec.Name + (unpack ? " unpacked" : " raw"));
+      EXPECT_EQ(Failure([&] { lod::SaveLODEntry(rec, media.folder(), archive, unpack); }),
+                "File access denied");
+    }
+  }
+  EXPECT_EQ(ReadFile(media.path() / "kept.bin"), "old bytes");
+  EXPECT_EQ(FilesIn(media.path()), std::vector<std::string>{"kept.bin"});
+}
+
+TEST_F(FaultsTest, NamesThatCouldLeaveTheFolderWriteNothingAnywhere) {
+  // The destination is a folder two levels down, so that "..", "../..",
+  // absolute and drive-like names all have somewhere to escape to.
+  const fs::path dest = out / "a" / "b";
+  fs::create_directories(dest);
+  const std::vector<std::string> names = {
+      ".", "..", "../escaped", "../../escaped", "..\\escaped", "/escaped",
+      (out / "escaped").string(), "sub/escaped", "\\escaped", "C:escaped",
+      "C:\\escaped", "escaped:stream", "./escaped", "a/../escaped", "../", "/",
+  };
+  LodBuilder b;
+  for (const std::string& name : names) b.Add(LodBuilder::Record{name, std::string(60, 'x'), {}, {}});
+  Open(b.Build());
+  for (std::size_t i = 0; i < LODCat.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    // Names longer than the 16-byte field run on into the record's numbers;
+    // what matters is that the stored bytes are refused whatever they are.
+    ASSERT_TRUE(lod::IsRefusedName(LODCat[i].Name));
+    for (const bool unpack : {false, true})
+      EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[i], (dest / "").string(), archive, unpack); }), "");
+  }
+  for (const auto& e : fs::recursive_directory_iterator(out.path()))
+    EXPECT_TRUE(e.is_directory()) << "written: " << e.path();
+  EXPECT_FALSE(fs::exists("/escaped"));
+}
+
+TEST_F(FaultsTest, NamesThatOnlyLookOddStayInside) {
+  const std::vector<std::string> names = {"...", "....", ".hidden", "..x", "x..", " ", "-rf"};
+  LodBuilder b;
+  for (const std::string& name : names) b.Add(name, std::string(60, 'o'));
+  Open(b.Build());
+  for (const auto& rec : LODCat) lod::SaveLODEntry(rec, out.folder(), archive, false);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(out.path()), expected);
+}
+
+TEST_F(FaultsTest, SymbolicLinksPlantedInTheFolderAreNeverFollowed) {
+  TempDir outside;
+  const fs::path victimFile = outside / "victim.txt";
+  const fs::path victimDir = outside / "dir";
+  WriteFile(victimFile, "precious");
+  fs::create_directory(victimDir);
+  fs::create_symlink(victimFile, out / "to_file");
+  fs::create_symlink(victimDir, out / "to_dir");
+  fs::create_symlink(outside / "not_yet", out / "dangling");
+  Open(LodBuilder()
+           .Add("to_file", std::string(60, 'f'))
+           .Add("to_dir", Packed("into the folder"))
+           .Add("dangling", std::string(60, 'd'))
+           .Build());
+  for (const auto& rec : LODCat) {
+    SCOPED_TRACE(rec.Name);
+    lod::SaveLODEntry(rec, out.folder(), archive, true);
+    EXPECT_FALSE(fs::is_symlink(out / rec.Name));
+  }
+  EXPECT_EQ(ReadFile(out / "to_file"), std::string(60, 'f'));
+  EXPECT_EQ(ReadFile(out / "to_dir"), "into the folder");
+  EXPECT_EQ(ReadFile(out / "dangling"), std::string(60, 'd'));
+  EXPECT_EQ(ReadFile(victimFile), "precious");
+  EXPECT_TRUE(fs::is_empty(victimDir));
+  EXPECT_FALSE(fs::exists(outside / "not_yet"));
+}
+
+TEST_F(FaultsTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
+  // The temporary output file's name is predictable; links planted at every
+  // name this process could pick are skipped, not written through.
+  TempDir outside;
+  std::vector<fs::path> planted;
+  for (int k = 0; k < 256; ++k) {
+    const fs::path link = out / (".zorvik-" + std::to_string(::getpid()) + "-" + std::to_string(k) + ".tmp");
+    fs::create_symlink(outside / std::to_string(k), link);
+    planted.push_back(link);
+  }
+  Open(LodBuilder().Add("a.txt", std::string(60, 'a')).Add("b.txt", Packed("bee")).Build());
+  for (const auto& rec : LODCat) lod::SaveLODEntry(rec, out.folder(), archive, true);
+  EXPECT_EQ(ReadFile(out / "a.txt"), std::string(60, 'a'));
+  EXPECT_EQ(ReadFile(out / "b.txt"), "bee");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  for (const fs::path& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
+}
+
+// Found by the fuzzer: an entry may bear a name like the temporary files'.
+TEST_F(FaultsTest, EntryNamedLikeATemporaryFileIsWrittenUnderItsName) {
+  Open(LodBuilder().Add(".zorvik-", std::string(60, '1')).Add(".zorvik-1-0.tmp", Packed("two")).Build());
+  for (const auto& rec : LODCat) lod::SaveLODEntry(rec, out.folder(), archive, true);
+  EXPECT_EQ(ReadFile(out / ".zorvik-"), std::string(60, '1'));
+  EXPECT_EQ(ReadFile(out / ".zorvik-1-0.tmp"), "two");
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{".zorvik-", ".zorvik-1-0.tmp"}));
+}
+
+// zlib's own verdict on a stream: its output, or its error text.
+std::pair<std::string, std::string> ZlibVerdict(const std::string& stream) {
+  z_stream zs{};
+  inflateInit(&zs);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  zs.avail_in = static_cast<uInt>(stream.size());
+  std::string out;
+  int ret;
+  do {
+    char buf[16384];
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    ret = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  } while (ret == Z_OK);
+  inflateEnd(&zs);
+  if (ret != Z_STREAM_END) return {"", lod::ZLibMessage(ret)};  // what came before is no result
+  return {out, ""};
+}
+
+std::pair<std::string, std::string> OurVerdict(const std::string& stream) {
+  std::string out;
+  try {
+    lod::InflateZlib(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(),
+                     [&](const unsigned char* p, std::size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
+  } catch (const lod::EZDecompressionError& e) {
+    return {"", e.what()};
+  }
+  return {out, ""};
+}
+
+TEST(InflaterTest, AgreesWithZlibOnDamagedStreams) {
+  // Streams of every block type, each cut short at many points and with
+  // single bits flipped all along it: the same bytes or the same error text.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the text\n";
+  const std::vector<std::string> streams = {
+      Deflate(text, 6), Deflate(text, 1), Deflate(text, 9), Deflate(Noise(20000), 0),
+      Deflate(Noise(3000) + text, 6), Deflate("", 6), Deflate("x", 6)};
+  int failures = 0;
+  int checked = 0;
+  std::mt19937 gen(7);
+  for (const std::string& good : streams) {
+    std::vector<std::string> damaged;
+    for (std::size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 97) damaged.push_back(good.substr(0, cut));
+    for (int flip = 0; flip < 300; ++flip) {
+      std::string bad = good;
+      const std::size_t at = 2 + gen() % (bad.size() - 2);  // keep the 78 9C header
+      bad[at] = static_cast<char>(bad[at] ^ (1 << (gen() % 8)));
+      damaged.push_back(bad);
+    }
+    damaged.push_back(good + "trailing bytes are ignored");
+    for (const std::string& s : damaged) {
+      const auto expected = ZlibVerdict(s);
+      const auto got = OurVerdict(s);
+      ++checked;
+      if (got != expected && ++failures <= 5)
+        ADD_FAILURE() << "stream of " << s.size() << " bytes: zlib \"" << expected.second << "\" "
+                      << expected.first.size() << " bytes, ours \"" << got.second << "\" " << got.first.size();
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << checked;
+}
+
+}  // namespace
