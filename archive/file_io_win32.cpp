@@ -1,0 +1,221 @@
+// The file layer on Windows. Paths arrive as UTF-8 and go to the wide API, so
+// every name the file system can hold is reachable; failures carry the
+// system's own error codes.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "errors.h"
+#include "file_io.h"
+
+namespace lod::io {
+namespace {
+
+// The code that the user sees for the system's error `err`.
+int CodeFor(DWORD err) {
+  switch (err) {
+    case ERROR_HANDLE_EOF: return kReadBeyondEnd;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    default: return static_cast<int>(err);
+  }
+}
+
+// Captures the error of the call that has just failed and raises it.
+[[noreturn]] void ThrowLastError() { throw EInOutError(CodeFor(::GetLastError())); }
+
+HANDLE Handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+std::intptr_t Value(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
+
+// UTF-8 to UTF-16; bytes that are not UTF-8 cannot name a file.
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) throw EInOutError(kInvalidFilename);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), n);
+  return wide;
+}
+
+// UTF-16 to UTF-8, for names the wide API gave us.
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                        nullptr, nullptr);
+  return utf8;
+}
+
+// The full path of `path` as the wide API takes it. The full path is what the
+// system would make of the name anyway; one too long for the plain form gets
+// the \\?\ prefix, which lifts the 260-character limit.
+std::wstring NativePath(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  if (wide.empty() || wide.find(L'\0') != std::wstring::npos) throw EInOutError(kInvalidFilename);
+  DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) ThrowLastError();
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) ThrowLastError();
+  full.resize(n);
+  // Room for the temporary file's longer name beside it.
+  constexpr std::size_t kPlainLimit = MAX_PATH - 40;
+  if (full.size() < kPlainLimit || full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+FileId IdOf(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) ThrowLastError();
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ReadFile and WriteFile take at most this many bytes per call.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  std::wstring native;
+  try {
+    native = NativePath(path);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  const DWORD attrs = ::GetFileAttributesW(native.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+InputFile::InputFile(const std::string& path) {
+  // Reading only, and sharing everything, so that an archive marked
+  // read-only, or one another program has open, can still be read.
+  const HANDLE h = ::CreateFileW(NativePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError();
+  handle_ = Value(h);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(h, &size)) {
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    throw EInOutError(CodeFor(err));
+  }
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  try {
+    id_ = IdOf(h);
+  } catch (...) {
+    ::CloseHandle(h);
+    throw;
+  }
+}
+
+InputFile::~InputFile() { ::CloseHandle(Handle(handle_)); }
+
+std::size_t InputFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+    DWORD got = 0;
+    if (!::ReadFile(Handle(handle_), out + done, want, &got, &where)) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_HANDLE_EOF) break;  // a read at or past the end
+      throw EInOutError(CodeFor(err));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const {
+  if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
+}
+
+OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
+    : finalPath_(finalPath), handle_(Value(INVALID_HANDLE_VALUE)) {
+  const std::wstring target = NativePath(finalPath);
+  const DWORD attrs = ::GetFileAttributesW(target.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    // Opened without any access only to learn which file the name reaches;
+    // through a link, that is the link's target, as the archive's would be.
+    const HANDLE h = ::CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      FileId id;
+      try {
+        id = IdOf(h);
+      } catch (...) {
+        ::CloseHandle(h);
+        throw;
+      }
+      ::CloseHandle(h);
+      if (id == mustNotBe) throw EInOutError(kAccessDenied, "Output file is the archive being read");
+    }
+    if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) throw EInOutError(kAccessDenied);
+    if ((attrs & FILE_ATTRIBUTE_READONLY) != 0) throw EInOutError(kAccessDenied);
+  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    ThrowLastError();
+  }
+
+  // The temporary file goes beside the final name, on the same volume, so
+  // that the move at the end is a rename.
+  static std::atomic<unsigned> counter{0};
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+  for (;;) {
+    const std::wstring temp = folder + L".zorvik-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
+    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = Value(h);
+      tempPath_ = Narrow(temp);  // already full, and prefixed when long
+      return;
+    }
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) throw EInOutError(CodeFor(err));
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  if (Handle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(Handle(handle_));
+  if (!tempPath_.empty()) ::DeleteFileW(Widen(tempPath_).c_str());
+}
+
+void OutputFile::Write(const void* data, std::size_t n) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    const DWORD want = static_cast<DWORD>(std::min(n, kMaxTransfer));
+    DWORD put = 0;
+    if (!::WriteFile(Handle(handle_), in, want, &put, nullptr)) ThrowLastError();
+    if (put == 0) throw EInOutError(kDiskFull);
+    in += put;
+    n -= put;
+  }
+}
+
+void OutputFile::Commit() {
+  const HANDLE h = Handle(handle_);
+  handle_ = Value(INVALID_HANDLE_VALUE);
+  if (!::CloseHandle(h)) ThrowLastError();
+  // Replaces a file or a link of that name; a link's target is left alone.
+  if (!::MoveFileExW(Widen(tempPath_).c_str(), NativePath(finalPath_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING))
+    ThrowLastError();
+  committed_ = true;
+}
+
+}  // namespace lod::io
