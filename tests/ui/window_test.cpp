@@ -1,0 +1,731 @@
+// The main window, driven offscreen: its layout and start state, opening an
+// archive, saving one entry and all entries, the question on Esc, and the
+// error box. Dialogs are answered by a script.
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "Application.h"
+#include "Unit1.h"
+#include "catalog.h"
+#include "lod_builder.h"
+#include "scripted_dialogs.h"
+
+namespace fs = std::filesystem;
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+
+namespace {
+
+const QString kSelectOne = QStringLiteral("message:Нужно выделить из списка один файл.");
+const QString kSaveAllPrompt = QStringLiteral("dir:Укажите каталог для записи распакованных файлов");
+
+// A file's bytes, or a marker when it cannot be read.
+std::string ReadFile(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return "<no file " + path.string() + ">";
+  return lodtest::ReadFile(path);
+}
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// The entry writer reads two bytes 48 bytes into every entry, so archives
+// here carry some bytes after the last entry's data.
+QString WriteArchive(const TempDir& dir, const LodBuilder& builder,
+                     const std::string& name = "test.lod") {
+  const fs::path path = dir / name;
+  lodtest::WriteFile(path, builder.Build() + std::string(64, '\0'));
+  return Q(path);
+}
+
+// "Привет.txt" in code page 1251.
+const std::string kCyrillicName = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
+
+LodBuilder ThreeEntries() {
+  return LodBuilder()
+      .Add("readme.txt", "plain text")
+      .Add("sprite.bmp", lodtest::Packed("the inflated picture"))
+      .Add(kCyrillicName, "hello");
+}
+
+// True while an in-place editor is open in `list`.
+bool IsEditing(const QTreeView* list) {
+  for (const QLineEdit* e : list->findChildren<QLineEdit*>())
+    if (e->isVisible()) return true;
+  return false;
+}
+
+// A double-click as the system delivers it: press, release, double-click,
+// release.
+void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
+  QTest::mousePress(w, Qt::LeftButton, mods, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, mods, pos);
+  QTest::mouseDClick(w, Qt::LeftButton, mods, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, mods, pos);
+}
+
+enum class Trigger { Button, DoubleClick, Enter };
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WindowTest(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startsInItsInitialState();
+  void controlsSitWhereTheFormPutsThem();
+  void tabWalksTheControlsInOrder();
+  void openListsTheCatalog();
+  void openCancelledChangesNothing();
+  void missingFileKeepsTheArchiveOpenBefore();
+  void notAnArchiveEmptiesListThenReports();
+  void readFailureDuringLoadKeepsRowsReadSoFar();
+  void droppedFileOpensLikeTheOpenDialog();
+  void saveNeedsExactlyOneRow_data();
+  void saveNeedsExactlyOneRow();
+  void saveWritesTheConfirmedFile();
+  void saveProposesAnEditedCaption();
+  void saveOfARefusedNameWritesNothing();
+  void saveFailureShowsTheErrorBox();
+  void saveAllWritesEveryEntry_data();
+  void saveAllWritesEveryEntry();
+  void saveAllStopsAtAFailingEntry();
+  void saveAllOfAnEmptyArchive();
+  void saveAllCancelledWritesNothing();
+  void commandsDuringSaveAll();
+  void escAsksBeforeQuitting_data();
+  void escAsksBeforeQuitting();
+  void exitAndCloseQuitWithoutAQuestion();
+  void iconDoubleClickShowsAbout();
+  void doubleClickDoesNotStartEditing();
+
+ private:
+  void open(const QString& path);
+  QStringList row(int i) const;
+  void select(std::initializer_list<int> rows);
+  QStringList filesIn(const TempDir& dir) const;
+
+  ScriptedDialogs& dialogs_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void WindowTest::init() {
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+  dialogs_.reset();
+  form_ = std::make_unique<TForm1>(dialogs_);
+  form_->show();
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void WindowTest::cleanup() { form_.reset(); }
+
+void WindowTest::open(const QString& path) {
+  dialogs_.openAnswers.push_back(path);
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+}
+
+QStringList WindowTest::row(int i) const {
+  QStringList texts;
+  for (int c = 0; c < 3; ++c) texts << form_->ListView1->model()->index(i, c).data().toString();
+  return texts;
+}
+
+void WindowTest::select(std::initializer_list<int> rows) {
+  QItemSelectionModel* sel = form_->ListView1->selectionModel();
+  sel->clearSelection();
+  for (int r : rows)
+    sel->select(form_->ListView1->model()->index(r, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  if (rows.size() > 0)
+    sel->setCurrentIndex(form_->ListView1->model()->index(*rows.begin(), 0),
+                         QItemSelectionModel::NoUpdate);
+}
+
+QStringList WindowTest::filesIn(const TempDir& dir) const {
+  QStringList names;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    names << QString::fromStdString(e.path().filename().string());
+  names.sort();
+  return names;
+}
+
+void WindowTest::startsInItsInitialState() {
+  TForm1& f = *form_;
+  QCOMPARE(f.windowTitle(), QStringLiteral("Зорвик LODов"));
+  QCOMPARE(f.size(), QSize(522, 349));
+  QCOMPARE(f.minimumSize(), f.maximumSize());
+  QCOMPARE(f.pos(), QPoint(247, 157));
+  QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+  QVERIFY(!f.windowIcon().isNull());
+
+  QCOMPARE(f.Label1->text(), QStringLiteral("нет"));
+  QCOMPARE(f.Label2->text(), QStringLiteral("Файл:"));
+  QCOMPARE(f.Label3->text(), QStringLiteral("Позиций:"));
+  QCOMPARE(f.Label4->text(), QStringLiteral("0"));
+  QVERIFY(f.Label2->font().bold() && f.Label3->font().bold());
+  QVERIFY(!f.Label1->font().bold() && !f.Label4->font().bold());
+  QCOMPARE(f.Button1->text(), QStringLiteral("Открыть"));
+  QCOMPARE(f.Button2->text(), QStringLiteral("Сохранить"));
+  QCOMPARE(f.Button3->text(), QStringLiteral("Выход"));
+  QCOMPARE(f.Button4->text(), QStringLiteral("Сохранить все"));
+  QCOMPARE(f.CheckBox1->text(), QStringLiteral("Распаковать"));
+  QVERIFY(f.CheckBox1->isChecked());
+  QVERIFY(!f.ProgressBar1->isVisible());
+  QCOMPARE(f.ProgressBar1->minimum(), 0);
+  QCOMPARE(f.ProgressBar1->maximum(), 100);
+  QCOMPARE(f.ProgressBar1->value(), 0);
+  QVERIFY(!f.ProgressBar1->isTextVisible());
+  QVERIFY(!f.Image1->pixmap().isNull());
+
+  QTreeView* list = f.ListView1;
+  QCOMPARE(list->model()->rowCount(), 0);
+  QCOMPARE(list->model()->columnCount(), 3);
+  const QStringList headers = {QStringLiteral("Имя файла"), QStringLiteral("Позиция в LODе"),
+                               QStringLiteral("Размер")};
+  const int widths[] = {125, 120, 120};
+  for (int c = 0; c < 3; ++c) {
+    QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(list->columnWidth(c), widths[c]);
+  }
+  QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  QVERIFY(!list->isSortingEnabled());
+  QVERIFY(!list->header()->sectionsClickable());
+  QVERIFY(!(list->editTriggers() & QAbstractItemView::DoubleClicked));
+  QVERIFY(list->editTriggers() & QAbstractItemView::EditKeyPressed);
+  QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void WindowTest::controlsSitWhereTheFormPutsThem() {
+  struct Place {
+    const char* name;
+    QRect rect;
+  };
+  const Place places[] = {
+      {"Label2", {8, 302, 38, 13}},      {"Image1", {432, 304, 32, 32}},
+      {"Label3", {8, 320, 56, 13}},      {"ListView1", {8, 16, 385, 273}},
+      {"Button1", {408, 16, 100, 25}},   {"Button3", {408, 112, 100, 25}},
+      {"Button2", {408, 48, 100, 25}},   {"ProgressBar1", {72, 320, 321, 17}},
+      {"CheckBox1", {400, 272, 97, 17}}, {"Button4", {408, 80, 100, 25}},
+  };
+  for (const Place& p : places) {
+    auto* w = form_->findChild<QWidget*>(QString::fromLatin1(p.name));
+    QVERIFY2(w != nullptr, p.name);
+    QCOMPARE(w->geometry(), p.rect);
+  }
+  // The labels that show values start where the form puts them and fit
+  // their text.
+  QCOMPARE(form_->Label1->pos(), QPoint(72, 302));
+  QCOMPARE(form_->Label4->pos(), QPoint(72, 320));
+  QCOMPARE(form_->Label1->width(), form_->Label1->sizeHint().width());
+  // The progress bar, once shown, covers the entry count.
+  const QList<QObject*> order = form_->children();
+  QVERIFY(order.indexOf(form_->ProgressBar1) > order.indexOf(form_->Label4));
+  QVERIFY(order.indexOf(form_->Image1) > order.indexOf(form_->Label1));
+}
+
+void WindowTest::tabWalksTheControlsInOrder() {
+  const QList<QWidget*> expected = {form_->Button1,   form_->Button3, form_->Button2,
+                                    form_->CheckBox1, form_->Button4, form_->ListView1};
+  QCOMPARE(QApplication::focusWidget(), form_->ListView1);
+  for (QWidget* next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next);
+  }
+}
+
+void WindowTest::openListsTheCatalog() {
+  TempDir dir;
+  LodBuilder b = ThreeEntries();
+  // A stored position near 2^32 wraps when 288 is added; sizes are unsigned.
+  b.Add(LodBuilder::Record{"far.bin", "", 0xFFFFFFF0u, 0xFFFFFFFFu});
+  const QString path = WriteArchive(dir, b);
+  open(path);
+
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
+  QCOMPARE(form_->ListView1->model()->rowCount(), 4);
+  QCOMPARE(row(0), (QStringList{"readme.txt", "416", "10"}));
+  QCOMPARE(row(1)[0], QStringLiteral("sprite.bmp"));
+  QCOMPARE(row(1)[1], QStringLiteral("426"));
+  QCOMPARE(row(2)[0], QStringLiteral("Привет.txt"));
+  QCOMPARE(row(3), (QStringList{"far.bin", "272", "4294967295"}));
+  QCOMPARE(form_->Label1->text(), path);
+  QCOMPARE(form_->Label4->text(), QStringLiteral("4"));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
+  QVERIFY(!form_->ProgressBar1->isVisible());
+  QCOMPARE(form_->ProgressBar1->maximum(), 4);
+  QCOMPARE(form_->ProgressBar1->value(), 3);
+
+  // A second archive replaces every row.
+  const QString other = WriteArchive(dir, LodBuilder().Add("only.txt", "x"), "other.lod");
+  open(other);
+  QCOMPARE(form_->ListView1->model()->rowCount(), 1);
+  QCOMPARE(row(0)[0], QStringLiteral("only.txt"));
+  QCOMPARE(form_->Label4->text(), QStringLiteral("1"));
+}
+
+void WindowTest::openCancelledChangesNothing() {
+  dialogs_.openAnswers.push_back(std::nullopt);
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
+  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
+}
+
+void WindowTest::missingFileKeepsTheArchiveOpenBefore() {
+  TempDir dir;
+  const QString path = WriteArchive(dir, ThreeEntries());
+  open(path);
+  dialogs_.log.clear();
+
+  open(Q(dir / "no-such.lod"));
+  QCOMPARE(dialogs_.log, (QStringList{"open", "message:Файл не найден."}));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+  QCOMPARE(form_->Label1->text(), path);
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
+
+  // The archive opened before can still be saved from.
+  TempDir out;
+  select({0});
+  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
+}
+
+void WindowTest::notAnArchiveEmptiesListThenReports() {
+  TempDir dir;
+  const QString path = WriteArchive(dir, ThreeEntries());
+  open(path);
+  const fs::path junk = dir / "junk.lod";
+  lodtest::WriteFile(junk, "PK\3\4 not an archive");
+
+  // While the message shows, the list is already empty and the labels still
+  // name the archive opened before.
+  int rowsDuring = -1;
+  QString label1During;
+  dialogs_.onShow = [&](const QString&) {
+    rowsDuring = form_->ListView1->model()->rowCount();
+    label1During = form_->Label1->text();
+  };
+  open(Q(junk));
+  QCOMPARE(dialogs_.log, (QStringList{"open", "open", "message:Файл не соответствует формату LOD"}));
+  QCOMPARE(rowsDuring, 0);
+  QCOMPARE(label1During, path);
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
+  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
+  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
+  QVERIFY(lod::LODCat.empty());
+}
+
+void WindowTest::readFailureDuringLoadKeepsRowsReadSoFar() {
+  TempDir dir;
+  // The header promises five records; the file ends inside the third.
+  std::string bytes = LodBuilder().Add("one", "").Add("two", "").Count(5).Build();
+  bytes += std::string(20, 'z');
+  const fs::path path = dir / "short.lod";
+  lodtest::WriteFile(path, bytes);
+
+  open(Q(path));
+  QCOMPARE(dialogs_.log,
+           (QStringList{"open", "error:Зорвик LOD файлов|Read beyond end of file."}));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 2);
+  QCOMPARE(form_->Label1->text(), Q(path));
+  QCOMPARE(form_->Label4->text(), QStringLiteral("5"));
+  QVERIFY(form_->ProgressBar1->isVisible());
+  QCOMPARE(form_->ProgressBar1->value(), 1);
+
+  // The window runs on: the next full load hides the bar again.
+  open(WriteArchive(dir, ThreeEntries()));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+  QVERIFY(!form_->ProgressBar1->isVisible());
+}
+
+void WindowTest::droppedFileOpensLikeTheOpenDialog() {
+  TempDir dir;
+  const QString path = WriteArchive(dir, ThreeEntries());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(form_.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &drop);
+
+  QVERIFY(dialogs_.log.isEmpty());
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+  QCOMPARE(form_->Label1->text(), path);
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
+}
+
+void WindowTest::saveNeedsExactlyOneRow_data() {
+  QTest::addColumn<Trigger>("trigger");
+  QTest::addColumn<int>("selected");  // 0, 1 or 2 rows
+  for (const auto& [name, trigger] : {std::pair{"button", Trigger::Button},
+                                      std::pair{"double-click", Trigger::DoubleClick},
+                                      std::pair{"enter", Trigger::Enter}})
+    for (int n : {0, 1, 2})
+      QTest::addRow("%s, %d selected", name, n) << trigger << n;
+}
+
+void WindowTest::saveNeedsExactlyOneRow() {
+  QFETCH(Trigger, trigger);
+  QFETCH(int, selected);
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  TempDir out;
+  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
+
+  QTreeView* list = form_->ListView1;
+  list->setFocus();
+  if (selected >= 1) select({0});
+  switch (trigger) {
+    case Trigger::Button:
+      if (selected == 2) select({0, 2});
+      QTest::mouseClick(form_->Button2, Qt::LeftButton);
+      break;
+    case Trigger::Enter:
+      if (selected == 2) select({0, 2});
+      QTest::keyClick(list, Qt::Key_Return);
+      break;
+    case Trigger::DoubleClick: {
+      // On a row: with Shift, the rows up to it join the selection. Below
+      // the rows: the selection is cleared.
+      const QPoint onRow0 = list->visualRect(list->model()->index(0, 0)).center();
+      const QPoint onRow1 = list->visualRect(list->model()->index(1, 0)).center();
+      if (selected == 0) DoubleClick(list->viewport(), QPoint(20, 200));
+      if (selected == 1) DoubleClick(list->viewport(), onRow0);
+      if (selected == 2)
+        DoubleClick(list->viewport(), onRow1, Qt::ShiftModifier);
+      break;
+    }
+  }
+
+  if (selected == 1) {
+    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+    QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
+  } else {
+    QCOMPARE(dialogs_.log, QStringList{kSelectOne});
+    QVERIFY(filesIn(out).isEmpty());
+  }
+}
+
+void WindowTest::saveWritesTheConfirmedFile() {
+  TempDir dir;
+  const QString archive = WriteArchive(dir, ThreeEntries());
+  open(archive);
+  dialogs_.log.clear();
+  TempDir other;
+
+  // Kept name, another folder: a packed entry comes out inflated.
+  select({1});
+  dialogs_.saveAnswers.push_back(Q(other / "sprite.bmp"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
+
+  // A typed name: only that file is written, raw with "Распаковать" clear.
+  form_->CheckBox1->setChecked(false);
+  dialogs_.saveAnswers.push_back(Q(other / "copy.raw"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(ReadFile(other / "copy.raw"), lodtest::Packed("the inflated picture"));
+  QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
+
+  // A name in code page 1251 is proposed and written in UTF-8.
+  select({2});
+  dialogs_.saveAnswers.push_back(Q(other / "Привет.txt"));
+  form_->ListView1->setFocus();
+  QTest::keyClick(form_->ListView1, Qt::Key_Return);
+  QCOMPARE(ReadFile(other / "Привет.txt"), std::string("hello"));
+
+  // Cancelled: nothing written, nothing shown.
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+
+  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", "save:sprite.bmp", "save:Привет.txt",
+                                      "save:Привет.txt"}));
+  QCOMPARE(filesIn(other), (QStringList{"copy.raw", "sprite.bmp", "Привет.txt"}));
+  QCOMPARE(filesIn(dir), QStringList{"test.lod"});
+}
+
+void WindowTest::saveProposesAnEditedCaption() {
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  QAbstractItemModel* model = form_->ListView1->model();
+  QVERIFY(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+  QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
+  QVERIFY(model->setData(model->index(0, 0), QStringLiteral("notes.txt")));
+
+  TempDir out;
+  select({0});
+  dialogs_.saveAnswers.push_back(Q(out / "notes.txt"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:notes.txt")});
+  QCOMPARE(ReadFile(out / "notes.txt"), std::string("plain text"));
+  QCOMPARE(lod::LODCat[0].Name, std::string("readme.txt"));
+}
+
+void WindowTest::saveOfARefusedNameWritesNothing() {
+  TempDir dir;
+  open(WriteArchive(dir, LodBuilder().Add("..", "up").Add("a\\b", "sub")));
+  dialogs_.log.clear();
+  TempDir out;
+  for (int r : {0, 1}) {
+    select({r});
+    dialogs_.saveAnswers.push_back(Q(out / "typed.txt"));
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  }
+  QCOMPARE(dialogs_.log, (QStringList{"save:..", "save:a\\b"}));
+  QVERIFY(filesIn(out).isEmpty());
+}
+
+void WindowTest::saveFailureShowsTheErrorBox() {
+  TempDir dir;
+  const QString archive = WriteArchive(dir, ThreeEntries());
+  open(archive);
+  dialogs_.log.clear();
+  fs::remove(archive.toStdString());  // every write opens the archive anew
+
+  TempDir out;
+  select({0});
+  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(dialogs_.log,
+           (QStringList{"save:readme.txt", "error:Зорвик LOD файлов|File not found."}));
+  QVERIFY(filesIn(out).isEmpty());
+
+  // The window runs on and every command stays usable.
+  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
+  open(WriteArchive(dir, ThreeEntries(), "again.lod"));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+}
+
+void WindowTest::saveAllWritesEveryEntry_data() {
+  QTest::addColumn<bool>("unpack");
+  QTest::addRow("unpacking") << true;
+  QTest::addRow("raw") << false;
+}
+
+void WindowTest::saveAllWritesEveryEntry() {
+  QFETCH(bool, unpack);
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  form_->CheckBox1->setChecked(unpack);
+  TempDir out;
+  lodtest::WriteFile(out / "readme.txt", "an older file of that name");
+  dialogs_.dirAnswers.push_back(Q(out.path()));
+
+  QSignalSpy positions(form_->ProgressBar1, &QProgressBar::valueChanged);
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+
+  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+  QCOMPARE(filesIn(out), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
+  QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
+  QCOMPARE(ReadFile(out / "sprite.bmp"), unpack ? std::string("the inflated picture")
+                                                 : lodtest::Packed("the inflated picture"));
+  QCOMPARE(ReadFile(out / "Привет.txt"), std::string("hello"));
+  QCOMPARE(form_->ProgressBar1->maximum(), 3);
+  QCOMPARE(form_->ProgressBar1->value(), 2);
+  QVERIFY(!positions.isEmpty());
+  QVERIFY(!form_->ProgressBar1->isVisible());
+}
+
+void WindowTest::saveAllStopsAtAFailingEntry() {
+  TempDir dir;
+  LodBuilder b;
+  b.Add("first.txt", "one").Add("second.txt", "two");
+  b.Add(LodBuilder::Record{"broken.txt", "", 0x7FFFFFF0u, 10u});  // far beyond the end
+  b.Add("fourth.txt", "four");
+  open(WriteArchive(dir, b));
+  dialogs_.log.clear();
+  TempDir out;
+  dialogs_.dirAnswers.push_back(Q(out.path()));
+
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QCOMPARE(dialogs_.log,
+           (QStringList{kSaveAllPrompt, "error:Зорвик LOD файлов|Read beyond end of file."}));
+  QCOMPARE(filesIn(out), (QStringList{"first.txt", "second.txt"}));
+  QVERIFY(form_->ProgressBar1->isVisible());
+  QCOMPARE(form_->ProgressBar1->value(), 1);
+  // The walk is over: its commands are back.
+  QVERIFY(!form_->isSavingAll());
+  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
+  QVERIFY(form_->acceptDrops());
+}
+
+void WindowTest::saveAllOfAnEmptyArchive() {
+  TempDir dir;
+  const QString path = WriteArchive(dir, LodBuilder());
+  open(path);
+  QCOMPARE(form_->Label1->text(), path);
+  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
+  QVERIFY(!form_->ProgressBar1->isVisible());
+  dialogs_.log.clear();
+  TempDir out;
+  dialogs_.dirAnswers.push_back(Q(out.path()));
+
+  bool shown = false;
+  const auto watch = [&] { shown = shown || form_->ProgressBar1->isVisible(); };
+  QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), watch);
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+  QCOMPARE(form_->ProgressBar1->maximum(), 0);
+  QVERIFY(!form_->ProgressBar1->isVisible());
+  QVERIFY(filesIn(out).isEmpty());
+}
+
+void WindowTest::saveAllCancelledWritesNothing() {
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  dialogs_.dirAnswers.push_back(QString());
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+  QCOMPARE(form_->ProgressBar1->maximum(), 3);
+  QVERIFY(!form_->ProgressBar1->isVisible());
+}
+
+void WindowTest::commandsDuringSaveAll() {
+  TempDir dir;
+  LodBuilder b;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+    b.Add(name, lodtest::Packed(std::string("content of ") + name));
+  open(WriteArchive(dir, b));
+  dialogs_.log.clear();
+  TempDir out;
+  dialogs_.dirAnswers.push_back(Q(out.path()));
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+
+  // Between the second and the third entry the user tries everything.
+  struct {
+    bool seen = false, open = true, saveAll = true, drops = true, dropTaken = true;
+    qsizetype quitAfterExit = -1, quitAfterClose = -1;
+  } during;
+  QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), [&](int v) {
+    if (v != 1 || during.seen) return;
+    during.seen = true;
+    during.open = form_->Button1->isEnabled();
+    during.saveAll = form_->Button4->isEnabled();
+    during.drops = form_->acceptDrops();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(dir / "test.lod"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(form_.get(), &enter);
+    during.dropTaken = enter.isAccepted();
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);  // "Выход"
+    during.quitAfterExit = quit.count();
+    form_->close();
+    during.quitAfterClose = quit.count();
+    form_->CheckBox1->setChecked(false);  // the entries after this one come out raw
+  });
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+
+  QVERIFY(during.seen);
+  QVERIFY(!during.open);
+  QVERIFY(!during.saveAll);
+  QVERIFY(!during.drops);
+  QVERIFY(!during.dropTaken);
+  QCOMPARE(during.quitAfterExit, 0);
+  QCOMPARE(during.quitAfterClose, 0);
+  QVERIFY(form_->isVisible());
+  // The walk ran to its end, then the quit took effect, once.
+  QCOMPARE(quit.count(), 1);
+  QCOMPARE(ReadFile(out / "a.txt"), std::string("content of a.txt"));
+  QCOMPARE(ReadFile(out / "b.txt"), std::string("content of b.txt"));
+  QCOMPARE(ReadFile(out / "c.txt"), lodtest::Packed("content of c.txt"));
+  QCOMPARE(ReadFile(out / "d.txt"), lodtest::Packed("content of d.txt"));
+  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled() && form_->acceptDrops());
+  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+}
+
+void WindowTest::escAsksBeforeQuitting_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<bool>("yes");
+  for (const char* focus : {"ListView1", "Button2", "CheckBox1"})
+    for (bool yes : {true, false})
+      QTest::addRow("%s, %s", focus, yes ? "Yes" : "No") << QString::fromLatin1(focus) << yes;
+}
+
+void WindowTest::escAsksBeforeQuitting() {
+  QFETCH(QString, focus);
+  QFETCH(bool, yes);
+  auto* target = form_->findChild<QWidget*>(focus);
+  QVERIFY(target != nullptr);
+  target->setFocus();
+  QCOMPARE(QApplication::focusWidget(), target);
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  dialogs_.confirmAnswers.push_back(yes);
+
+  QTest::keyClick(target, Qt::Key_Escape);
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+  QCOMPARE(quit.count(), yes ? 1 : 0);
+  QVERIFY(form_->isVisible());
+}
+
+void WindowTest::exitAndCloseQuitWithoutAQuestion() {
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  QCOMPARE(quit.count(), 1);
+  form_->close();
+  QCOMPARE(quit.count(), 2);
+  QVERIFY(dialogs_.log.isEmpty());
+}
+
+void WindowTest::iconDoubleClickShowsAbout() {
+  QTest::mouseClick(form_->Image1, Qt::LeftButton);
+  QVERIFY(dialogs_.log.isEmpty());
+  DoubleClick(form_->Image1, QPoint(16, 16));
+  QCOMPARE(dialogs_.log.size(), 1);
+  QVERIFY2(dialogs_.log[0].startsWith(QStringLiteral("about:О программе|Зорвик LOD файлов. ")),
+           qPrintable(dialogs_.log[0]));
+}
+
+void WindowTest::doubleClickDoesNotStartEditing() {
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  QTreeView* list = form_->ListView1;
+  const QPoint onRow0 = list->visualRect(list->model()->index(0, 0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow0);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  DoubleClick(list->viewport(), onRow0);
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QVERIFY(!IsEditing(list));
+
+  // F2 edits the name in place.
+  QTest::keyClick(list, Qt::Key_F2);
+  QVERIFY(IsEditing(list));
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ScriptedDialogs dialogs;
+  Application app(argc, argv, dialogs);
+  WindowTest test(dialogs);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"

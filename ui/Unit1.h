@@ -1,0 +1,85 @@
+// The main window: the entry list, the open and save commands, the progress
+// bar, exit, the question on Esc and the About box.
+#pragma once
+
+#include <QWidget>
+
+class Dialogs;
+class EntryListModel;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The window asks `dialogs` for every file name, folder and answer.
+  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The controls; each one's object name is its name here.
+  QTreeView* ListView1;
+  QPushButton* Button1;  // "Открыть"
+  QPushButton* Button3;  // "Выход"
+  QLabel* Label1;        // the open archive's path, or "нет"
+  QLabel* Label2;
+  QPushButton* Button2;  // "Сохранить"
+  QLabel* Image1;        // the program icon
+  QLabel* Label3;
+  QLabel* Label4;  // the entry count
+  QProgressBar* ProgressBar1;
+  QCheckBox* CheckBox1;  // "Распаковать"
+  QPushButton* Button4;  // "Сохранить все"
+
+  // Loads the archive at `path` into the catalog and the list, as if it had
+  // been chosen in the open dialog.
+  void OpenArchive(const QString& path);
+
+  // True while "Сохранить все" walks the catalog.
+  bool isSavingAll() const { return savingAll_; }
+
+ public slots:
+  void OpenFile();      // "Открыть"
+  void app_exit();      // "Выход"
+  void save_file();     // "Сохранить", a double-click in the list, Enter in the list
+  void about();         // a double-click on the icon
+  void Button4Click();  // "Сохранить все"
+
+ public:
+  // A character typed in the list, after form_key has seen it.
+  void Key_press(char& key);
+  // Every character typed anywhere in the window, before its control.
+  void form_key(char& key);
+
+ signals:
+  // The user asked to end the program. During "Сохранить все" this comes
+  // only once the walk has ended.
+  void quitRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  class LoadReactions;
+  class WalkGuard;
+
+  void requestQuit();
+  void setCaption(QLabel* label, const QString& text);
+  void setSavingAll(bool on);
+
+  Dialogs& dialogs_;
+  EntryListModel* entries_;
+  // The path last handed to the load, as the open dialog returned it.
+  QString openFileName_;
+  bool savingAll_ = false;
+  bool quitPending_ = false;
+};
+
+// The one window of the program, while it exists.
+extern TForm1* Form1;

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Draws the program icon: a yellow safety helmet above a rolled sheet.
+
+32 x 32 pixels, 16 colours (an indexed PNG with one transparent index), made
+from a few shapes so that it can be redrawn and tweaked here instead of in a
+paint program. Writes zorvik.png next to this script; standard library only.
+
+    python3 ui/resources/make_icon.py
+"""
+import os
+import struct
+import zlib
+
+SIZE = 32
+
+PALETTE = [
+    (0, 0, 0),        # 0 transparent
+    (24, 24, 24),     # 1 outline
+    (255, 214, 0),    # 2 helmet yellow
+    (214, 160, 0),    # 3 helmet shade
+    (255, 246, 150),  # 4 helmet highlight
+    (250, 242, 210),  # 5 sheet
+    (222, 204, 150),  # 6 sheet shade
+    (160, 112, 48),   # 7 roll edge
+    (110, 110, 120),  # 8 writing
+    (255, 236, 90),   # 9 helmet light
+]
+PALETTE += [(0, 0, 0)] * (16 - len(PALETTE))
+
+
+def in_dome(x, y):
+    # Upper half of an ellipse around (15.5, 14).
+    dx, dy = (x - 15.5) / 10.5, (y - 14.0) / 11.5
+    return y <= 13 and dx * dx + dy * dy <= 1.0
+
+
+def in_brim(x, y):
+    return 13 <= y <= 15 and 2 <= x <= 29 and not ((x in (2, 29)) and y == 13)
+
+
+def in_sheet(x, y):
+    return 19 <= y <= 29 and 7 <= x <= 24
+
+
+def in_roll(x, y):
+    # The two rolled ends: upright cylinders wider than the sheet.
+    return 17 <= y <= 30 and (3 <= x <= 7 or 24 <= x <= 28)
+
+
+def draw():
+    px = [[0] * SIZE for _ in range(SIZE)]
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if in_dome(x, y):
+                c = 2
+                if x >= 21:
+                    c = 3
+                if 14 <= x <= 17 and y >= 4:       # the raised ridge
+                    c = 9 if x <= 15 else 3
+                if (x - 10) ** 2 + (y - 8) ** 2 <= 4:
+                    c = 4
+                px[y][x] = c
+            elif in_brim(x, y):
+                px[y][x] = 3 if y == 15 or x >= 26 else 2
+            elif in_roll(x, y):
+                left = x <= 7
+                edge = x in (3, 24)
+                rim = y in (17, 30)
+                c = 6
+                if x in (4, 25):
+                    c = 5
+                if x in (7, 28) or edge or rim:
+                    c = 7
+                if (left and x == 6) or (not left and x == 27):
+                    c = 6
+                px[y][x] = c
+            elif in_sheet(x, y):
+                px[y][x] = 5
+                if y in (21, 23, 25, 27) and 10 <= x <= 21:
+                    # lines of writing with a few gaps between words
+                    if not ((y == 21 and x in (14, 18)) or (y == 23 and x == 16)
+                            or (y == 25 and x in (13, 19)) or (y == 27 and x >= 17)):
+                        px[y][x] = 8
+                if y == 29:
+                    px[y][x] = 6
+    # Outline every shape against the background.
+    out = [row[:] for row in px]
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if px[y][x] == 0:
+                continue
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                nx, ny = x + dx, y + dy
+                if not (0 <= nx < SIZE and 0 <= ny < SIZE) or px[ny][nx] == 0:
+                    out[y][x] = 1
+                    break
+    # The line where the dome meets the brim, and the sheet's top edge.
+    for x in range(5, 27):
+        if out[12][x] in (2, 3, 4, 9):
+            out[12][x] = 3
+    for x in range(8, 24):
+        out[19][x] = 1
+    return out
+
+
+def png(pixels):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
+    plte = b"".join(bytes(c) for c in PALETTE)
+    trns = b"\x00" + b"\xff" * 15
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", plte) + chunk(b"tRNS", trns)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+if __name__ == "__main__":
+    target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zorvik.png")
+    with open(target, "wb") as f:
+        f.write(png(draw()))
