@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The window's speed: opening a 65535-entry archive and Save all, against
+# zorvik-cli extract on the same archive. Usage: bench/ui_bench.sh [BUILD-DIR]
+# Runs under a real X server (xvfb-run) when there is one, else offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-gui}
+
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j2 --target ui_bench zorvik-cli
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/ui/ui_bench" "$work" "$build/cli/zorvik-cli"
+else
+  QT_QPA_PLATFORM=offscreen "$build/tests/ui/ui_bench" "$work" "$build/cli/zorvik-cli"
+fi
