@@ -237,7 +237,9 @@ int RunExtract(const ExtractArgs& args, Output& io) {
 
   const std::string dir = args.folder.empty() ? "." : args.folder;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  // The folder is UTF-8 on every system; a path made from a plain string
+  // would be read in the system's code page on Windows.
+  std::filesystem::create_directories(std::filesystem::path(std::u8string(dir.begin(), dir.end())), ec);
   if (ec) {
     WriteError(io.err, "cannot create folder '" + Printable(dir) + "': " + ec.message());
     return kFailure;

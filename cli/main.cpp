@@ -1,18 +1,15 @@
 // zorvik-cli: lists, extracts and checks LOD archives from the command line.
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define STDERR_FILENO 2
-#else
-#include <unistd.h>
-#endif
-
 #include <iostream>
+#include <vector>
 
 #include "app.h"
+#include "console.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  zorvik::cli::Output io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
-  return zorvik::cli::RunCli(argc, argv, io);
+  const zorvik::cli::Console console = zorvik::cli::SetUpConsole(argc, argv);
+  std::vector<const char*> args;
+  for (const std::string& a : console.args) args.push_back(a.c_str());
+  zorvik::cli::Output io{std::cout, std::cerr, console.progress};
+  return zorvik::cli::RunCli(static_cast<int>(args.size()), args.data(), io);
 }

@@ -1,0 +1,21 @@
+// What zorvik-cli needs from the system's console, behind one interface: the
+// arguments as UTF-8, standard output and error that carry UTF-8 text to a
+// pipe or file unchanged and show it correctly on a console, and whether a
+// progress line can be drawn.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorvik::cli {
+
+struct Console {
+  std::vector<std::string> args;  // UTF-8; args[0] names the program
+  bool progress = false;          // standard error is a terminal that takes "\r\033[K"
+};
+
+// Call once at the start of main, before anything is written to std::cout or
+// std::cerr.
+Console SetUpConsole(int argc, char** argv);
+
+}  // namespace zorvik::cli
