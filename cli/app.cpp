@@ -53,6 +53,8 @@ const Subcommand kSubcommands[] = {
 
 int RunCli(int argc, const char* const* argv, Output& io) {
   CLI::App app("Lists, extracts and checks the entries of LOD archives.", kProgramName);
+  // "/name" is a path on every system, never an option, also on Windows.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string(kProgramName) + " " + ZORVIK_VERSION);
   app.require_subcommand(0, 1);  // none is reported below, naming the choices
   Arguments args;

@@ -120,6 +120,7 @@ expect() {
 compare list-names list --json names.lod
 compare list-table list names.lod
 compare list-runon list --json runon.lod
+compare list-absolute-path list --json "$work/archives/names.lod"
 compare extract-all extract -C @OUT@ names.lod
 compare extract-raw extract --raw -C @OUT@ names.lod
 compare extract-named extract -C @OUT@ names.lod "Привет.txt" "Ёлка №1"
