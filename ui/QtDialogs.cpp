@@ -7,31 +7,51 @@
 
 #include "SelDir.h"
 
-namespace {
-
-const QStringList kOpenFilters = {QStringLiteral("Файлы LOD (*.lod *.dod *.mm6)"),
-                                  QStringLiteral("Все файлы (*)")};
-
-// A modal box with one "OK" button, which is also its Esc button.
-void showOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  box.exec();
-}
-
-}  // namespace
-
-std::optional<QString> QtDialogs::openFile(QWidget* owner) {
-  QFileDialog dialog(owner, QStringLiteral("Открыть LOD"));
+void SetUpOpenDialog(QFileDialog& dialog) {
+  dialog.setWindowTitle(QStringLiteral("Открыть LOD"));
   // Qt's own dialog, in "any file" mode: a typed name of a missing file is
   // accepted, and the load says that it is missing.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(kOpenFilters);
+  dialog.setNameFilters({QStringLiteral("Файлы LOD (*.lod *.dod *.mm6)"),
+                         QStringLiteral("Все файлы (*)")});
+}
+
+void SetUpSaveDialog(QFileDialog& dialog) {
+  dialog.setWindowTitle(QStringLiteral("Сохранить файл"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QStringLiteral("Все файлы (*)")});
+  // The dialog itself asks before it accepts the name of an existing file.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+}
+
+std::unique_ptr<QMessageBox> MakeOkBox(QWidget* owner, QMessageBox::Icon icon,
+                                       const QString& caption, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::NoButton, owner);
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box->setDefaultButton(ok);
+  box->setEscapeButton(ok);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                                           QMessageBox::NoButton, owner);
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* yes = box->addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+  QPushButton* no = box->addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+  box->setDefaultButton(yes);
+  box->setEscapeButton(no);
+  return box;
+}
+
+std::optional<QString> QtDialogs::openFile(QWidget* owner) {
+  QFileDialog dialog(owner);
+  SetUpOpenDialog(dialog);
   if (!openFilter_.isEmpty()) dialog.selectNameFilter(openFilter_);
   if (!lastOpened_.isEmpty()) {
     dialog.setDirectory(QFileInfo(lastOpened_).absolutePath());
@@ -44,14 +64,10 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner) {
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* owner, const QString& proposedName) {
-  QFileDialog dialog(owner, QStringLiteral("Сохранить файл"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("Все файлы (*)")});
+  QFileDialog dialog(owner);
+  SetUpSaveDialog(dialog);
   if (!lastSaveFolder_.isEmpty()) dialog.setDirectory(lastSaveFolder_);
   dialog.selectFile(proposedName);
-  // The dialog itself asks before it accepts the name of an existing file.
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString path = dialog.selectedFiles().first();
   lastSaveFolder_ = QFileInfo(path).absolutePath();
@@ -63,24 +79,19 @@ QString QtDialogs::selectDir(QWidget* owner, const QString& prompt) {
 }
 
 void QtDialogs::message(QWidget* owner, const QString& text) {
-  showOkBox(owner, QMessageBox::Critical, QStringLiteral("Error"), text);
+  MakeOkBox(owner, QMessageBox::Critical, QStringLiteral("Error"), text)->exec();
 }
 
 bool QtDialogs::confirm(QWidget* owner, const QString& text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, owner);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
-  box.setEscapeButton(no);
-  box.exec();
-  return box.clickedButton() == yes;
+  const auto box = MakeConfirmBox(owner, text);
+  box->exec();
+  return box->clickedButton() == box->defaultButton();
 }
 
 void QtDialogs::about(QWidget* owner, const QString& caption, const QString& text) {
-  showOkBox(owner, QMessageBox::NoIcon, caption, text);
+  MakeOkBox(owner, QMessageBox::NoIcon, caption, text)->exec();
 }
 
 void QtDialogs::errorBox(QWidget* owner, const QString& caption, const QString& text) {
-  showOkBox(owner, QMessageBox::Critical, caption, text);
+  MakeOkBox(owner, QMessageBox::Critical, caption, text)->exec();
 }

@@ -1,7 +1,21 @@
 // The dialogs of the real program, built from Qt's own.
 #pragma once
 
+#include <QMessageBox>
+#include <memory>
+
 #include "Dialogs.h"
+
+class QFileDialog;
+
+// The dialogs set up as the program shows them, not yet shown.
+void SetUpOpenDialog(QFileDialog& dialog);
+void SetUpSaveDialog(QFileDialog& dialog);
+// A box of the error kind (stop icon, one "OK") or a plain one.
+std::unique_ptr<QMessageBox> MakeOkBox(QWidget* owner, QMessageBox::Icon icon,
+                                       const QString& caption, const QString& text);
+// The question: "Confirm", question icon, "&Yes" default and "&No" cancel.
+std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text);
 
 class QtDialogs : public Dialogs {
  public:

@@ -3,6 +3,7 @@
 // error box. Dialogs are answered by a script.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "QtDialogs.h"
 #include "Unit1.h"
 #include "catalog.h"
 #include "lod_builder.h"
@@ -114,6 +116,9 @@ class WindowTest : public QObject {
   void exitAndCloseQuitWithoutAQuestion();
   void iconDoubleClickShowsAbout();
   void doubleClickDoesNotStartEditing();
+  void openDialogAcceptsAMissingFile();
+  void saveDialogAsksBeforeReplacing();
+  void messageBoxesOfBothKinds();
 
  private:
   void open(const QString& path);
@@ -718,6 +723,46 @@ void WindowTest::doubleClickDoesNotStartEditing() {
   // F2 edits the name in place.
   QTest::keyClick(list, Qt::Key_F2);
   QVERIFY(IsEditing(list));
+}
+
+void WindowTest::openDialogAcceptsAMissingFile() {
+  TempDir dir;
+  QFileDialog dialog;
+  SetUpOpenDialog(dialog);
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Открыть LOD"));
+  QCOMPARE(dialog.nameFilters(), (QStringList{"Файлы LOD (*.lod *.dod *.mm6)", "Все файлы (*)"}));
+  const QString missing = Q(dir / "missing.lod");
+  dialog.setDirectory(Q(dir.path()));
+  dialog.selectFile(missing);
+  static_cast<QDialog&>(dialog).accept();  // what the dialog's Open button does
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  QCOMPARE(dialog.selectedFiles(), QStringList{missing});
+}
+
+void WindowTest::saveDialogAsksBeforeReplacing() {
+  QFileDialog dialog;
+  SetUpSaveDialog(dialog);
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Сохранить файл"));
+  QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Все файлы (*)")});
+  QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+  QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+void WindowTest::messageBoxesOfBothKinds() {
+  const auto error = MakeOkBox(nullptr, QMessageBox::Critical, "Error", "text");
+  QCOMPARE(error->windowTitle(), QStringLiteral("Error"));
+  QCOMPARE(error->icon(), QMessageBox::Critical);
+  QCOMPARE(error->buttons().size(), 1);
+  QCOMPARE(error->defaultButton()->text(), QStringLiteral("OK"));
+  QCOMPARE(error->escapeButton(), error->defaultButton());
+
+  const auto confirm = MakeConfirmBox(nullptr, QStringLiteral("Завершить работу программы?"));
+  QCOMPARE(confirm->windowTitle(), QStringLiteral("Confirm"));
+  QCOMPARE(confirm->icon(), QMessageBox::Question);
+  QCOMPARE(confirm->text(), QStringLiteral("Завершить работу программы?"));
+  QCOMPARE(confirm->buttons().size(), 2);
+  QCOMPARE(confirm->defaultButton()->text(), QStringLiteral("&Yes"));
+  QCOMPARE(confirm->escapeButton()->text(), QStringLiteral("&No"));
 }
 
 int main(int argc, char** argv) {
