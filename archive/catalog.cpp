@@ -1,7 +1,12 @@
 #include "catalog.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "errors.h"
 #include "file_io.h"
@@ -14,7 +19,21 @@ std::uint16_t LODCount = 0;
 
 namespace {
 constexpr std::size_t kReadBuffer = 64 * 1024;
+
+// The first zero byte among n bytes, or null. Nearly every name ends inside
+// its 16-byte field, so that field is searched first without a call.
+const unsigned char* FindZero(const unsigned char* p, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    return static_cast<const unsigned char*>(std::memchr(p + 16, 0, n - 16));
+  }
+#endif
+  return static_cast<const unsigned char*>(std::memchr(p, 0, n));
 }
+}  // namespace
 
 ArchiveReader::ArchiveReader(const io::InputFile& file) : file_(file) { buf_.reserve(kReadBuffer); }
 
@@ -72,36 +91,54 @@ bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
   Events.OnCleared();
 
   const io::InputFile file(Path);  // closed however we leave from here on
-  ArchiveReader archive(file);
 
-  unsigned char signature[sizeof kSignature];
-  archive.Read(signature, sizeof signature);
-  if (std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+  // The header in one read; the checks then fail in the order the fields lie.
+  unsigned char header[kCatalogOffset];
+  const std::size_t headerGot = file.ReadSome(0, header, sizeof header);
+  if (headerGot < sizeof kSignature) throw EInOutError(kReadBeyondEnd);
+  if (std::memcmp(header, kSignature, sizeof kSignature) != 0) {
     Events.OnNotLOD();
     return false;
   }
-
-  unsigned char count[2];
-  archive.Seek(kCountOffset);
-  archive.Read(count, sizeof count);
-  LODCount = DecodeU16(count);
-  archive.Seek(kCatalogOffset);
+  if (headerGot < kCountOffset + 2) throw EInOutError(kReadBeyondEnd);
+  LODCount = DecodeU16(header + kCountOffset);
 
   LODCat.assign(LODCount, TLODCatRec{});
   Events.OnCount(LODCount);
+  if (LODCount == 0) {
+    Events.OnDone();
+    return true;
+  }
+
+  // The whole catalog, and as far past it as the last name may run on, in one
+  // read. Records are taken from this buffer exactly as ReadLODName and plain
+  // reads would take them from the file: a name runs to its zero byte or to
+  // kMaxNameLength bytes, and a name or field that the file's end cuts off
+  // fails with "Read beyond end of file".
+  const std::size_t want = std::size_t{LODCount} * kRecordSize + kMaxNameLength;
+  std::unique_ptr<unsigned char[]> buf;
+  try {
+    buf = std::make_unique_for_overwrite<unsigned char[]>(want);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  const std::size_t got = file.ReadSome(kCatalogOffset, buf.get(), want);
 
   for (std::size_t i = 0; i < LODCount; ++i) {
-    const std::uint64_t p = archive.Position();
+    const std::size_t p = i * kRecordSize;  // offset of record i in buf
+    if (p >= got) throw EInOutError(kReadBeyondEnd);
+    const std::size_t span = std::min(got - p, kMaxNameLength);
+    const auto* name = buf.get() + p;
+    const auto* zero = FindZero(name, span);
+    // No zero byte within reach and the name not yet at its limit: the file ended.
+    if (zero == nullptr && span < kMaxNameLength) throw EInOutError(kReadBeyondEnd);
     TLODCatRec& rec = LODCat[i];
-    rec.Name = ReadLODName(archive);
-    archive.Seek(p + kPositionOffsetInRecord);
-    unsigned char field[4];
-    archive.Read(field, sizeof field);
-    rec.Position = DecodeU32(field) + static_cast<std::uint32_t>(kCatalogOffset);
-    archive.Read(field, sizeof field);
-    rec.Size = DecodeU32(field);
+    rec.Name.assign(reinterpret_cast<const char*>(name),
+                    zero != nullptr ? static_cast<std::size_t>(zero - name) : span);
+    if (p + kSizeOffsetInRecord + kSizeFieldSize > got) throw EInOutError(kReadBeyondEnd);
+    rec.Position = DecodeU32(buf.get() + p + kPositionOffsetInRecord) + static_cast<std::uint32_t>(kCatalogOffset);
+    rec.Size = DecodeU32(buf.get() + p + kSizeOffsetInRecord);
     Events.OnRecord(i);
-    archive.Seek(p + kRecordSize);
   }
   Events.OnDone();
   return true;

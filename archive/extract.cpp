@@ -69,6 +69,27 @@ void Extract(const TLODCatRec& rec, const std::string& archivePath, bool unpack,
   // entry too close to the end fails the same way raw or unpacked.
   unsigned char test[sizeof kPackedMagic];
   if (position + kPackedHeaderSize + sizeof test > fileSize) throw EInOutError(kReadBeyondEnd);
+
+  // The usual entry: one read takes the test bytes and all of its data.
+  if (rec.Size <= kCopyChunk) {
+    if (position + rec.Size > fileSize) throw EInOutError(kReadBeyondEnd);
+    const std::size_t span = std::max<std::size_t>(rec.Size, kPackedHeaderSize + sizeof test);
+    const auto buffer = Allocate(span);
+    archive->ReadExact(position, buffer.get(), span);
+    archive.reset();
+    const bool packed = unpack && rec.Size >= kPackedHeaderSize &&
+                        std::memcmp(buffer.get() + kPackedHeaderSize, kPackedMagic, sizeof kPackedMagic) == 0;
+    const auto sink = openSink(archiveId);
+    if (packed) {
+      InflateZlib(buffer.get() + kPackedHeaderSize, rec.Size - kPackedHeaderSize,
+                  [&](const unsigned char* data, std::size_t n) { sink->Write(data, n); });
+    } else {
+      sink->Write(buffer.get(), rec.Size);
+    }
+    sink->Commit();
+    return;
+  }
+
   archive->ReadExact(position + kPackedHeaderSize, test, sizeof test);
 
   const bool packed = unpack && rec.Size >= kPackedHeaderSize &&

@@ -44,14 +44,16 @@ class InputFile {
 };
 
 // An output file that is written whole or not at all: the bytes go into a
-// temporary file beside the final name, which replaces the final name only
-// on Commit(). Destroying an uncommitted file removes the temporary file, so
-// any failure leaves the final name as it was.
+// temporary file beside the final name (one without any name, where the
+// system offers that), which takes the final name only on Commit().
+// Destroying an uncommitted file removes the temporary file, so any failure
+// leaves the final name as it was.
 class OutputFile {
  public:
-  // Refuses, before anything is created, a final name that is a folder, an
-  // existing file without write permission (also for an administrator), or
-  // the file `mustNotBe` (the archive being read).
+  // Refuses a final name that is a folder, an existing file without write
+  // permission (also for an administrator), or the file `mustNotBe` (the
+  // archive being read): here, or at the latest on Commit(), before the final
+  // name is touched.
   OutputFile(const std::string& finalPath, const FileId& mustNotBe);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -65,7 +67,8 @@ class OutputFile {
 
  private:
   std::string finalPath_;
-  std::string tempPath_;
+  std::string tempPath_;  // empty while the file has no name yet
+  FileId mustNotBe_;
   std::intptr_t handle_;
   bool committed_ = false;
 };

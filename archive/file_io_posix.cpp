@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "errors.h"
@@ -58,6 +59,31 @@ FileId IdOf(const struct stat& st) {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// Naming an unnamed file goes through /proc/self/fd, which may be missing
+// (a chroot or container without /proc).
+bool ProcFdUsable() {
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+// Picks a free temporary name in `folder` and calls `make` with it until it
+// succeeds (0 or more) or fails otherwise than with EEXIST (-1, errno set).
+// `tempPath` is left holding the name taken, or empty.
+int CreateTemp(std::string& tempPath, const std::string& folder,
+               const std::function<int(const std::string&)>& make) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    tempPath = folder + "/.zorvik-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int result = make(tempPath);
+    if (result >= 0) return result;
+    if (errno != EEXIST) {
+      tempPath.clear();
+      return -1;
+    }
+  }
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -101,8 +127,10 @@ void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) con
   if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
 }
 
-OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
-    : finalPath_(finalPath), handle_(-1) {
+namespace {
+// Refuses a final name that is a folder, an existing file without write
+// permission, or the file `mustNotBe`; a free name passes.
+void CheckFinalName(const std::string& finalPath, const FileId& mustNotBe) {
   struct stat st;
   if (::lstat(finalPath.c_str(), &st) == 0) {
     struct stat target;
@@ -118,25 +146,38 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   } else if (errno != ENOENT) {
     ThrowErrno(finalPath);
   }
+}
+}  // namespace
 
-  static std::atomic<unsigned> counter{0};
+OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
+    : finalPath_(finalPath), mustNotBe_(mustNotBe), handle_(-1) {
   const std::string folder = ParentOf(finalPath);
-  for (;;) {
-    tempPath_ = folder + "/.zorvik-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#ifdef O_TMPFILE
+  // A file without a name: nothing to clean up after a failure, even a crash,
+  // and a new name costs one directory entry instead of a create and a rename.
+  // The final name is checked on Commit(), and only when it is taken.
+  if (ProcFdUsable()) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle_ = fd;
       return;
     }
-    if (errno != EEXIST) ThrowErrno(finalPath);
+    // File systems without unnamed files answer one of these; use a name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowErrno(finalPath);
   }
+#endif
+  CheckFinalName(finalPath, mustNotBe);
+  const int fd = CreateTemp(tempPath_, folder, [](const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) ThrowErrno(finalPath);
+  handle_ = fd;
 }
 
 OutputFile::~OutputFile() {
   if (committed_) return;
   if (handle_ >= 0) ::close(Fd(handle_));
-  ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 void OutputFile::Write(const void* data, std::size_t n) {
@@ -155,6 +196,27 @@ void OutputFile::Write(const void* data, std::size_t n) {
 
 void OutputFile::Commit() {
   const int fd = Fd(handle_);
+  if (tempPath_.empty()) {
+    // The unnamed file: give it the final name when that name is free (the
+    // usual case), else a temporary name from which it replaces the old file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      handle_ = -1;
+      if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(finalPath_.c_str());  // the name was free before
+        throw EInOutError(CodeFor(err, finalPath_));
+      }
+      committed_ = true;
+      return;
+    }
+    if (errno != EEXIST) ThrowErrno(finalPath_);
+    CheckFinalName(finalPath_, mustNotBe_);
+    const int linked = CreateTemp(tempPath_, ParentOf(finalPath_), [&](const std::string& path) {
+      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
+    });
+    if (linked < 0) ThrowErrno(finalPath_);
+  }
   handle_ = -1;
   if (::close(fd) != 0) ThrowErrno(finalPath_);
   if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ThrowErrno(finalPath_);

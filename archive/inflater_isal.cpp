@@ -19,7 +19,7 @@
 
 namespace lod {
 namespace {
-constexpr std::size_t kOutChunk = 256 * 1024;
+constexpr std::size_t kOutChunk = 1024 * 1024;
 
 [[noreturn]] void Fail(int code) {
   if (code == Z_MEM_ERROR) throw EOutOfMemory();

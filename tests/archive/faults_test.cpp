@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -127,7 +128,8 @@ TEST_F(FaultsTest, WriteThatFailsPartWayLeavesNothingAndKeepsTheOldFile) {
 
 TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
   // 64 MiB of zeros packs into 64 KiB and takes a while to write; the folder
-  // is removed as soon as the temporary output file appears in it.
+  // is removed as soon as the first bytes reach the temporary output file
+  // (named or not, its writes are reported on the folder).
   const std::string zeros(64 << 20, '\0');
   Open(LodBuilder().Add("zeros.bin", Packed(zeros)).Build());
   const fs::path dest = out / "dest";
@@ -135,7 +137,7 @@ TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
 
   const int watch = ::inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, dest.c_str(), IN_CREATE), 0);
+  ASSERT_GE(::inotify_add_watch(watch, dest.c_str(), IN_CREATE | IN_MODIFY), 0);
   std::thread remover([&] {
     alignas(inotify_event) char buf[4096];
     if (::read(watch, buf, sizeof buf) > 0) fs::remove_all(dest);
@@ -250,6 +252,26 @@ TEST_F(FaultsTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
   EXPECT_EQ(ReadFile(out / "b.txt"), "bee");
   EXPECT_TRUE(fs::is_empty(outside.path()));
   for (const fs::path& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
+}
+
+TEST_F(FaultsTest, OutputFilesGetTheUsualPermissionsNewOrReplaced) {
+  // Output files are made unnamed first and named when complete; they must
+  // still come out as any new file would: 0666 less the umask.
+  const mode_t mask = ::umask(022);
+  Open(LodBuilder().Add("new.txt", std::string(60, 'n')).Add("old.txt", Packed("replaced")).Build());
+  WriteFile(out / "old.txt", "old");
+  fs::permissions(out / "old.txt", fs::perms::owner_read | fs::perms::owner_write);
+  for (const auto& rec : LODCat) lod::SaveLODEntry(rec, out.folder(), archive, true);
+  ::umask(mask);
+  for (const char* name : {"new.txt", "old.txt"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((out / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+  EXPECT_EQ(ReadFile(out / "old.txt"), "replaced");
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
 // Found by the fuzzer: an entry may bear a name like the temporary files'.
