@@ -283,7 +283,7 @@ void TForm1::Key_press(char& key) {
 
 void TForm1::about() {
   dialogs_.about(this, QStringLiteral("О программе"),
-                 QStringLiteral("Зорвик LOD файлов. © Команда Зорвика, 2024"));
+                 QStringLiteral("Зорвик LOD файлов. © Команда Зорвика, 2026"));
 }
 
 void TForm1::save_file() {
