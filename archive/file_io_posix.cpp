@@ -66,6 +66,24 @@ bool ProcFdUsable() {
   return usable;
 }
 
+// Gives the unnamed file open as `fd` the name `path`; false with errno set
+// when that fails. Naming the file by its descriptor alone is a little
+// faster, but older systems allow it only with CAP_DAC_READ_SEARCH; there
+// the file is named through its /proc/self/fd link.
+bool LinkUnnamed(int fd, const std::string& path) {
+  static std::atomic<bool> byDescriptor{true};
+  const bool tried = byDescriptor.load(std::memory_order_relaxed);
+  if (tried) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Without the privilege the system answers ENOENT (or EPERM).
+    if (errno != ENOENT && errno != EPERM) return false;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (tried) byDescriptor.store(false, std::memory_order_relaxed);
+  return true;
+}
+
 // Picks a free temporary name in `folder` and calls `make` with it until it
 // succeeds (0 or more) or fails otherwise than with EEXIST (-1, errno set).
 // `tempPath` is left holding the name taken, or empty.
@@ -199,8 +217,7 @@ void OutputFile::Commit() {
   if (tempPath_.empty()) {
     // The unnamed file: give it the final name when that name is free (the
     // usual case), else a temporary name from which it replaces the old file.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamed(fd, finalPath_)) {
       handle_ = -1;
       if (::close(fd) != 0) {
         const int err = errno;
@@ -213,7 +230,7 @@ void OutputFile::Commit() {
     if (errno != EEXIST) ThrowErrno(finalPath_);
     CheckFinalName(finalPath_, mustNotBe_);
     const int linked = CreateTemp(tempPath_, ParentOf(finalPath_), [&](const std::string& path) {
-      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
+      return LinkUnnamed(fd, path) ? 0 : -1;
     });
     if (linked < 0) ThrowErrno(finalPath_);
   }

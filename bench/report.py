@@ -14,18 +14,21 @@ def main():
     bench_json, programs_tsv, data = sys.argv[1:4]
     with open(bench_json) as f:
         runs = json.load(f)["benchmarks"]
-    # Median real time of each benchmark, in milliseconds.
-    t = {}
+    # Median real time of each benchmark over its repetitions, in ms.
+    samples = {}
     for b in runs:
-        if b.get("aggregate_name") == "median":
-            t[b["run_name"].split("/iterations")[0]] = b["real_time"]
+        if b.get("run_type") == "iteration":
+            samples.setdefault(b["run_name"].split("/iterations")[0], []).append(b["real_time"])
+    t = {k: statistics.median(v) for k, v in samples.items()}
+    spread = {k: (min(v), max(v)) for k, v in samples.items()}
 
     def row(label, value, goal=None):
         print(f"  {label:<58} {value:>10}" + (f"   goal {goal}" if goal else ""))
 
-    print("In-process (medians, ms):")
+    print("In-process (medians of repetitions, ms; min-max):")
     for k in sorted(t):
         row(k, f"{t[k]:.3f}")
+        print(f"  {'':<58} {spread[k][0]:.3f}-{spread[k][1]:.3f}")
 
     print("\nRatios:")
     row("load (a) / one read of its catalog", f"{t['Load/a'] / t['ReadCatalog/a']:.2f}x", "<= 2.5x")

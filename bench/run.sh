@@ -23,7 +23,7 @@ cmake --build "$build" -j2 --target "${targets[@]}"
 echo "== load: $(cat /proc/loadavg)"
 ZORVIK_BENCH_DATA="$data" "$build/bench/archive_bench" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
+  --benchmark_display_aggregates_only=true \
   --benchmark_out="$build/bench.json" --benchmark_out_format=json
 
 # Whole programs, interleaved: one round runs every program on every archive.

@@ -71,18 +71,16 @@ class FaultsTest : public ::testing::Test {
   const std::string archive = (src / "game.lod").string();
 };
 
-// Runs `f` in a child process whose files may grow to `limit` bytes, with the
-// file-size signal ignored so that a write past the limit fails with EFBIG.
-// Returns the message of the exception `f` ended with ("" for none).
-std::string WithFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
+// Runs `f` in a child process and returns the message of the exception it
+// ended with ("" for none), so that limits and identities set there leave
+// the test process as it was.
+std::string InChild(const std::function<void()>& f) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit rl{limit, limit};
-    std::string message = ::setrlimit(RLIMIT_FSIZE, &rl) == 0 ? Failure(f) : "setrlimit failed";
+    const std::string message = Failure(f);
     if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -96,6 +94,17 @@ std::string WithFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
   return message;
+}
+
+// Runs `f` in a child whose files may grow to `limit` bytes, with the
+// file-size signal ignored so that a write past the limit fails with EFBIG.
+std::string WithFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
+  return InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) throw lod::Exception("setrlimit failed");
+    f();
+  });
 }
 
 TEST_F(FaultsTest, WriteThatFailsPartWayLeavesNothingAndKeepsTheOldFile) {
@@ -252,6 +261,29 @@ TEST_F(FaultsTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
   EXPECT_EQ(ReadFile(out / "b.txt"), "bee");
   EXPECT_TRUE(fs::is_empty(outside.path()));
   for (const fs::path& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
+}
+
+TEST_F(FaultsTest, ExtractsTheSameWithoutPrivileges) {
+  // Naming an unnamed output file by its descriptor needs a privilege on
+  // some systems, and ordinary users then take another way. Run as root,
+  // this test gives root up in a child; run as a user, every test does.
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: every other test runs unprivileged";
+  Open(LodBuilder().Add("new.txt", std::string(60, 'n')).Add("old.txt", Packed("replaced")).Build());
+  WriteFile(out / "old.txt", "old");
+  fs::permissions(out.path(), fs::perms::all);
+  fs::permissions(out / "old.txt", fs::perms::all);
+  constexpr uid_t kNobody = 65534;
+  EXPECT_EQ(InChild([&] {
+              if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) throw lod::Exception("setuid failed");
+              for (const auto& rec : LODCat) lod::SaveLODEntry(rec, out.folder(), archive, true);
+            }),
+            "");
+  EXPECT_EQ(ReadFile(out / "new.txt"), std::string(60, 'n'));
+  EXPECT_EQ(ReadFile(out / "old.txt"), "replaced");
+  struct stat st {};
+  ASSERT_EQ(::stat((out / "new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
 TEST_F(FaultsTest, OutputFilesGetTheUsualPermissionsNewOrReplaced) {
