@@ -19,6 +19,7 @@ std::uint16_t LODCount = 0;
 
 namespace {
 constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kRecordsPerRead = 8192;  // 256 KiB of records
 
 // The first zero byte among n bytes, or null. Nearly every name ends inside
 // its 16-byte field, so that field is searched first without a call.
@@ -110,35 +111,41 @@ bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
     return true;
   }
 
-  // The whole catalog, and as far past it as the last name may run on, in one
-  // read. Records are taken from this buffer exactly as ReadLODName and plain
-  // reads would take them from the file: a name runs to its zero byte or to
-  // kMaxNameLength bytes, and a name or field that the file's end cuts off
-  // fails with "Read beyond end of file".
-  const std::size_t want = std::size_t{LODCount} * kRecordSize + kMaxNameLength;
+  // The catalog in a few large reads, each of kRecordsPerRead records and as
+  // far past them as the last one's name may run on. Records are taken from
+  // the buffer exactly as ReadLODName and plain reads would take them from
+  // the file: a name runs to its zero byte or to kMaxNameLength bytes, and a
+  // name or field that the file's end cuts off fails with "Read beyond end
+  // of file". A read fits the processor's cache, so the records are taken
+  // while their bytes are still there.
+  const std::size_t perRead = std::min<std::size_t>(LODCount, kRecordsPerRead);
   std::unique_ptr<unsigned char[]> buf;
   try {
-    buf = std::make_unique_for_overwrite<unsigned char[]>(want);
+    buf = std::make_unique_for_overwrite<unsigned char[]>(perRead * kRecordSize + kMaxNameLength);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
-  const std::size_t got = file.ReadSome(kCatalogOffset, buf.get(), want);
-
-  for (std::size_t i = 0; i < LODCount; ++i) {
-    const std::size_t p = i * kRecordSize;  // offset of record i in buf
-    if (p >= got) throw EInOutError(kReadBeyondEnd);
-    const std::size_t span = std::min(got - p, kMaxNameLength);
-    const auto* name = buf.get() + p;
-    const auto* zero = FindZero(name, span);
-    // No zero byte within reach and the name not yet at its limit: the file ended.
-    if (zero == nullptr && span < kMaxNameLength) throw EInOutError(kReadBeyondEnd);
-    TLODCatRec& rec = LODCat[i];
-    rec.Name.assign(reinterpret_cast<const char*>(name),
-                    zero != nullptr ? static_cast<std::size_t>(zero - name) : span);
-    if (p + kSizeOffsetInRecord + kSizeFieldSize > got) throw EInOutError(kReadBeyondEnd);
-    rec.Position = DecodeU32(buf.get() + p + kPositionOffsetInRecord) + static_cast<std::uint32_t>(kCatalogOffset);
-    rec.Size = DecodeU32(buf.get() + p + kSizeOffsetInRecord);
-    Events.OnRecord(i);
+  for (std::size_t first = 0; first < LODCount; first += perRead) {
+    const std::size_t records = std::min<std::size_t>(perRead, LODCount - first);
+    const std::size_t got =
+        file.ReadSome(kCatalogOffset + first * kRecordSize, buf.get(), records * kRecordSize + kMaxNameLength);
+    for (std::size_t j = 0; j < records; ++j) {
+      const std::size_t p = j * kRecordSize;  // offset of the record in buf
+      if (p >= got) throw EInOutError(kReadBeyondEnd);
+      const std::size_t span = std::min(got - p, kMaxNameLength);
+      const auto* name = buf.get() + p;
+      const auto* zero = FindZero(name, span);
+      // No zero byte within reach and the name not yet at its limit: the file ended.
+      if (zero == nullptr && span < kMaxNameLength) throw EInOutError(kReadBeyondEnd);
+      TLODCatRec& rec = LODCat[first + j];
+      rec.Name.assign(reinterpret_cast<const char*>(name),
+                      zero != nullptr ? static_cast<std::size_t>(zero - name) : span);
+      if (p + kSizeOffsetInRecord + kSizeFieldSize > got) throw EInOutError(kReadBeyondEnd);
+      rec.Position =
+          DecodeU32(buf.get() + p + kPositionOffsetInRecord) + static_cast<std::uint32_t>(kCatalogOffset);
+      rec.Size = DecodeU32(buf.get() + p + kSizeOffsetInRecord);
+      Events.OnRecord(first + j);
+    }
   }
   Events.OnDone();
   return true;

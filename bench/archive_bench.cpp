@@ -2,7 +2,8 @@
 // measured in the same run. The archives come from bench/make_archives.py;
 // ZORVIK_BENCH_DATA names their folder (default build-bench/data).
 //
-//   Load/a            LoadLOD on 65535 tiny entries
+//   Load/a            LoadLOD on 65535 tiny entries, over the previous catalog
+//   LoadFresh/a       the same into an empty catalog, as a program's first load
 //   ReadCatalog/a     one read of the same catalog bytes (the floor)
 //   Extract/X         SaveLODEntry for every entry, unpacking, into a fresh folder
 //   WriteFloor/X      creating and writing the same output files from memory
@@ -102,6 +103,18 @@ void Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lod::LoadLOD(c.path, quiet));
 }
 
+// As a program's first load: the previous catalog is given back (untimed).
+void LoadFresh(benchmark::State& state) {
+  const Corpus& c = Get("a");
+  lod::TLODLoadEvents quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    lod::TLODCat().swap(lod::LODCat);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(lod::LoadLOD(c.path, quiet));
+  }
+}
+
 void ReadCatalog(benchmark::State& state) {
   const Corpus& c = Get("a");
   std::vector<char> buf(288 + 32 * c.catalog.size());
@@ -187,6 +200,7 @@ bool WithOurs(const std::string& s, unsigned char* out, std::size_t size) {
 void Register() {
   auto opts = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Unit(benchmark::kMillisecond); };
   opts(benchmark::RegisterBenchmark("Load/a", Load)->Iterations(20));
+  opts(benchmark::RegisterBenchmark("LoadFresh/a", LoadFresh)->Iterations(20));
   opts(benchmark::RegisterBenchmark("ReadCatalog/a", ReadCatalog)->Iterations(20));
   for (const std::string name : {"a", "b", "c"}) {
     opts(benchmark::RegisterBenchmark(("Extract/" + name).c_str(), Extract, name)->Iterations(1));
