@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "errors.h"
 #include "inflater.h"
@@ -29,7 +28,7 @@ constexpr std::size_t kOutChunk = 1024 * 1024;
 // Inflates with zlib, handing `sink` only the output past the first `skip`
 // bytes, which the caller has already delivered.
 void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
-                     const InflateSink& sink, std::vector<unsigned char>& out) {
+                     const InflateSink& sink, unsigned char* out) {
   z_stream zs{};
   int ret = inflateInit(&zs);
   if (ret != Z_OK) Fail(ret);
@@ -45,13 +44,13 @@ void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
       zs.avail_in = static_cast<uInt>(std::min<std::size_t>(left, std::numeric_limits<uInt>::max()));
       left -= zs.avail_in;
     }
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(kOutChunk);
     ret = inflate(&zs, Z_NO_FLUSH);
     // Z_BUF_ERROR: no progress possible, the input ran out before the end.
     if (ret != Z_OK && ret != Z_STREAM_END) Fail(ret);
-    std::size_t produced = out.size() - zs.avail_out;
-    const unsigned char* piece = out.data();
+    std::size_t produced = kOutChunk - zs.avail_out;
+    const unsigned char* piece = out;
     const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip, produced));
     skip -= drop;
     piece += drop;
@@ -63,11 +62,14 @@ void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
 }  // namespace
 
 void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
+  // Neither is cleared first: the state's init sets what it reads, and the
+  // output piece is written before it is handed on. (Clearing 1 MiB per
+  // entry costs more than inflating a small entry.)
   std::unique_ptr<inflate_state> state;
-  std::vector<unsigned char> out;
+  std::unique_ptr<unsigned char[]> out;
   try {
-    state = std::make_unique<inflate_state>();
-    out.resize(kOutChunk);
+    state = std::make_unique_for_overwrite<inflate_state>();
+    out = std::make_unique_for_overwrite<unsigned char[]>(kOutChunk);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
@@ -84,13 +86,13 @@ void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink
           static_cast<std::uint32_t>(std::min<std::size_t>(left, std::numeric_limits<std::uint32_t>::max()));
       left -= state->avail_in;
     }
-    state->next_out = out.data();
-    state->avail_out = static_cast<std::uint32_t>(out.size());
+    state->next_out = out.get();
+    state->avail_out = static_cast<std::uint32_t>(kOutChunk);
     const int ret = isal_inflate(state.get());
     if (ret != ISAL_DECOMP_OK) break;  // refused: zlib gives the verdict
-    const std::size_t produced = out.size() - state->avail_out;
+    const std::size_t produced = kOutChunk - state->avail_out;
     if (produced > 0) {
-      sink(out.data(), produced);
+      sink(out.get(), produced);
       delivered += produced;
     }
     if (state->block_state == ISAL_BLOCK_FINISH) return;
@@ -98,7 +100,7 @@ void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink
     if (state->avail_in == 0 && left == 0 && produced == 0) break;
   }
   state.reset();
-  InflateWithZlib(in, n, delivered, sink, out);
+  InflateWithZlib(in, n, delivered, sink, out.get());
 }
 
 }  // namespace lod
