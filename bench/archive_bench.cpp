@@ -1,6 +1,7 @@
 // Speed of loading and extracting, each next to the floor of the machine,
 // measured in the same run. The archives come from bench/make_archives.py;
-// ZORVIK_BENCH_DATA names their folder (default build-bench/data).
+// ZORVIK_BENCH_DATA names their folder (default build-bench/data),
+// ZORVIK_BENCH_OUT the folder for the outputs (default the same).
 //
 //   Load/a            LoadLOD on 65535 tiny entries, over the previous catalog
 //   LoadFresh/a       the same into an empty catalog, as a program's first load
@@ -90,8 +91,15 @@ const Corpus& Get(const std::string& name) {
   return c;
 }
 
+// Where the outputs go: ZORVIK_BENCH_OUT (say, a folder on tmpfs, to take
+// the disk's write-back out of the figures), else beside the archives.
+fs::path OutDir() {
+  const char* d = std::getenv("ZORVIK_BENCH_OUT");
+  return d != nullptr ? fs::path(d) : DataDir();
+}
+
 fs::path FreshFolder(const std::string& name) {
-  const fs::path dir = DataDir() / ("out-" + name);
+  const fs::path dir = OutDir() / ("out-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -222,6 +230,6 @@ int main(int argc, char** argv) {
   for (const char* name : {"a", "b", "c"}) Get(name);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* name : {"a", "b", "c"}) fs::remove_all(DataDir() / (std::string("out-") + name));
+  for (const char* name : {"a", "b", "c"}) fs::remove_all(OutDir() / (std::string("out-") + name));
   return 0;
 }

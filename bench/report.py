@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns bench/run.sh's raw results into the ratios of docs/PERFORMANCE.md.
 
-Usage: report.py BENCH_JSON PROGRAMS_TSV DATA_DIR
+Usage: report.py BENCH_JSON PROGRAMS_TSV DATA_DIR   (PROGRAMS_TSV "-": none)
 """
 import csv
 import json
@@ -31,7 +31,10 @@ def main():
         print(f"  {'':<58} {spread[k][0]:.3f}-{spread[k][1]:.3f}")
 
     print("\nRatios:")
-    row("load (a) / one read of its catalog", f"{t['Load/a'] / t['ReadCatalog/a']:.2f}x", "<= 2.5x")
+    if "Load/a" in t:
+        row("load (a) / one read of its catalog", f"{t['Load/a'] / t['ReadCatalog/a']:.2f}x", "<= 2.5x")
+        row("load (a) into an empty catalog / one read", f"{t['LoadFresh/a'] / t['ReadCatalog/a']:.2f}x",
+            "<= 2.5x")
     row("extract (a) / writing the same files", f"{t['Extract/a'] / t['WriteFloor/a']:.2f}x", "<= 1.15x")
     for x, goal in (("b", "1.2x"), ("c", "1.3x")):
         fastest = min(t[f"InflateIsal/{x}"], t[f"InflateLibdeflate/{x}"])
@@ -43,6 +46,8 @@ def main():
             ">= 2.5x")
         row(f"inflate ({x}): our inflater / ISA-L alone", f"{t[f'InflateOurs/{x}'] / t[f'InflateIsal/{x}']:.2f}x")
 
+    if programs_tsv == "-":
+        return
     with open(programs_tsv) as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
     by = {}

@@ -20,11 +20,23 @@ targets=(archive_bench extract_all)
 cmake --build "$build" -j2 --target "${targets[@]}"
 [ -f "$data/h2.lod" ] || python3 bench/make_archives.py "$data"
 
+# In-process benchmarks, twice: writing to the disk beside the archives, then
+# to a tmpfs folder, which takes the disk's write-back out of the figures.
 echo "== load: $(cat /proc/loadavg)"
 ZORVIK_BENCH_DATA="$data" "$build/bench/archive_bench" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true \
   --benchmark_out="$build/bench.json" --benchmark_out_format=json
+shm=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm="$(mktemp -d /dev/shm/zorvik-bench.XXXXXX)"
+  echo "== load: $(cat /proc/loadavg)"
+  ZORVIK_BENCH_DATA="$data" ZORVIK_BENCH_OUT="$shm" "$build/bench/archive_bench" \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true --benchmark_filter='Extract|WriteFloor|Inflate' \
+    --benchmark_out="$build/bench-tmpfs.json" --benchmark_out_format=json
+  rm -rf "$shm"
+fi
 
 # Whole programs, interleaved: one round runs every program on every archive.
 programs="$build/programs.tsv"
@@ -58,3 +70,8 @@ rm -rf "$out"
 echo "== load: $(cat /proc/loadavg)"
 
 python3 bench/report.py "$build/bench.json" "$programs" "$data"
+if [ -n "$shm" ]; then
+  echo
+  echo "=== The same with the outputs on tmpfs ==="
+  python3 bench/report.py "$build/bench-tmpfs.json" - "$data"
+fi

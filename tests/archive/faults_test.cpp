@@ -306,6 +306,36 @@ TEST_F(FaultsTest, OutputFilesGetTheUsualPermissionsNewOrReplaced) {
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
+TEST_F(FaultsTest, CatalogsBuiltToExhaustMemoryStayBounded) {
+  // 65535 records without a single zero byte, then 8 MiB more of them: every
+  // name would run on for megabytes; each is cut at the name limit and the
+  // numbers still come from the record's own fields.
+  LodBuilder runOn;
+  for (int i = 0; i < 65535; ++i)
+    runOn.Add(LodBuilder::Record{"NNNNNNNNNNNNNNNN", "", 0x01010101u + static_cast<std::uint32_t>(i % 200),
+                                 0xFFFFFFFFu, "TTTTTTTT"});
+  Open(runOn.Build() + std::string(8 << 20, 'Z'));
+  ASSERT_EQ(LODCat.size(), 65535u);
+  std::size_t nameBytes = 0;
+  for (const auto& rec : LODCat) nameBytes += rec.Name.size();
+  EXPECT_EQ(nameBytes, 65535u * 1024u);
+  EXPECT_EQ(LODCat[65534].Name.substr(0, 16), "NNNNNNNNNNNNNNNN");
+  EXPECT_EQ(LODCat[65534].Name.substr(32, 4), "ZZZZ");  // past its own record
+  EXPECT_EQ(LODCat[65534].Position, 0x01010101u + 65534u % 200 + 288u);
+  EXPECT_EQ(LODCat[65534].Size, 0xFFFFFFFFu);
+
+  // Records that claim 4 GiB each: a clear message before any memory is
+  // taken, raw or unpacked, and nothing written.
+  LodBuilder huge;
+  for (int i = 0; i < 1000; ++i)
+    huge.Add(LodBuilder::Record{"h" + std::to_string(i), "", 0, 0xFFFFFFFFu});
+  Open(huge.Build() + std::string(48, 'H') + "\x78\x9C" + std::string(64, '\0'));
+  for (const auto& rec : LODCat)
+    for (const bool unpack : {false, true})
+      ASSERT_EQ(Failure([&] { lod::SaveLODEntry(rec, out.folder(), archive, unpack); }), "Read beyond end of file");
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
 // Found by the fuzzer: an entry may bear a name like the temporary files'.
 TEST_F(FaultsTest, EntryNamedLikeATemporaryFileIsWrittenUnderItsName) {
   Open(LodBuilder().Add(".zorvik-", std::string(60, '1')).Add(".zorvik-1-0.tmp", Packed("two")).Build());
