@@ -5,7 +5,6 @@
 // ISA-L stopped delivering: zlib then either gives the exact error or, should
 // it accept what ISA-L refused, the rest of the output.
 #include <isa-l/igzip_lib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,50 +14,11 @@
 
 #include "errors.h"
 #include "inflater.h"
+#include "inflater_zlib.h"
 
 namespace lod {
 namespace {
 constexpr std::size_t kOutChunk = 1024 * 1024;
-
-[[noreturn]] void Fail(int code) {
-  if (code == Z_MEM_ERROR) throw EOutOfMemory();
-  throw EZDecompressionError(code);
-}
-
-// Inflates with zlib, handing `sink` only the output past the first `skip`
-// bytes, which the caller has already delivered.
-void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
-                     const InflateSink& sink, unsigned char* out) {
-  z_stream zs{};
-  int ret = inflateInit(&zs);
-  if (ret != Z_OK) Fail(ret);
-  struct End {
-    z_stream* zs;
-    ~End() { inflateEnd(zs); }
-  } end{&zs};
-
-  zs.next_in = const_cast<unsigned char*>(in);
-  std::size_t left = n;
-  do {
-    if (zs.avail_in == 0 && left > 0) {
-      zs.avail_in = static_cast<uInt>(std::min<std::size_t>(left, std::numeric_limits<uInt>::max()));
-      left -= zs.avail_in;
-    }
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(kOutChunk);
-    ret = inflate(&zs, Z_NO_FLUSH);
-    // Z_BUF_ERROR: no progress possible, the input ran out before the end.
-    if (ret != Z_OK && ret != Z_STREAM_END) Fail(ret);
-    std::size_t produced = kOutChunk - zs.avail_out;
-    const unsigned char* piece = out;
-    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip, produced));
-    skip -= drop;
-    piece += drop;
-    produced -= drop;
-    if (produced > 0) sink(piece, produced);
-  } while (ret != Z_STREAM_END);
-}
-
 }  // namespace
 
 void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
@@ -100,7 +60,8 @@ void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink
     if (state->avail_in == 0 && left == 0 && produced == 0) break;
   }
   state.reset();
-  InflateWithZlib(in, n, delivered, sink, out.get());
+  out.reset();
+  InflateWithZlib(in, n, delivered, sink);
 }
 
 }  // namespace lod

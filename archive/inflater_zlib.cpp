@@ -1,3 +1,5 @@
+#include "inflater_zlib.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -5,19 +7,19 @@
 #include <vector>
 
 #include "errors.h"
-#include "inflater.h"
 
 namespace lod {
 namespace {
 constexpr std::size_t kOutChunk = 256 * 1024;
 
-void Fail(int code) {
+[[noreturn]] void Fail(int code) {
   if (code == Z_MEM_ERROR) throw EOutOfMemory();
   throw EZDecompressionError(code);
 }
 }  // namespace
 
-void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
+void InflateWithZlib(const unsigned char* in, std::size_t n, std::uint64_t skip,
+                     const InflateSink& sink) {
   z_stream zs{};
   int ret = inflateInit(&zs);
   if (ret != Z_OK) Fail(ret);
@@ -41,8 +43,16 @@ void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink
     // before the stream's end.
     if (ret != Z_OK && ret != Z_STREAM_END) Fail(ret);
     const std::size_t produced = out.size() - zs.avail_out;
-    if (produced > 0) sink(out.data(), produced);
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip, produced));
+    skip -= drop;
+    if (produced > drop) sink(out.data() + drop, produced - drop);
   } while (ret != Z_STREAM_END);
 }
+
+#ifndef ZORVIK_INFLATE_ISAL
+void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
+  InflateWithZlib(in, n, 0, sink);
+}
+#endif
 
 }  // namespace lod
