@@ -154,6 +154,21 @@ if command -v script >/dev/null; then
   [ $failures -eq 0 ] && echo "ok   console output"
 fi
 
+# The program carries its icon and version record (UTF-16 in the resources).
+if python3 - "$win_cli" <<'PY'
+import sys
+exe = open(sys.argv[1], "rb").read()
+for text in ("FileVersion", "1.0.0.0", "Зорвик LOD файлов: командная строка"):
+    if text.encode("utf-16-le") not in exe:
+        sys.exit("no '%s' in the version record" % text)
+PY
+then
+  echo "ok   version record"
+else
+  echo "FAIL version record"
+  failures=$((failures + 1))
+fi
+
 if [ $failures -ne 0 ]; then
   echo "$failures Windows comparison(s) failed"
   exit 1

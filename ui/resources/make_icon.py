@@ -3,7 +3,9 @@
 
 32 x 32 pixels, 16 colours (an indexed PNG with one transparent index), made
 from a few shapes so that it can be redrawn and tweaked here instead of in a
-paint program. Writes zorvik.png next to this script; standard library only.
+paint program. Writes zorvik.png (for the window and the desktop) and
+zorvik.ico (the Windows program icon, a classic 16-colour icon) next to this
+script; standard library only.
 
     python3 ui/resources/make_icon.py
 """
@@ -117,7 +119,26 @@ def png(pixels):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def ico(pixels):
+    """One 32 x 32 image, 4 bits a pixel, index 0 transparent through the mask."""
+    rows = list(reversed(pixels))  # bitmaps are stored bottom-up
+    colour = b"".join(bytes((row[x] << 4) | row[x + 1] for x in range(0, SIZE, 2)) for row in rows)
+    mask = b"".join(
+        int("".join("1" if v == 0 else "0" for v in row), 2).to_bytes(SIZE // 8, "big")
+        for row in rows)
+    palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 4, 0,
+                         len(colour) + len(mask), 0, 0, 16, 0)
+    image = header + palette + colour + mask
+    return (struct.pack("<HHH", 0, 1, 1)
+            + struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
+            + image)
+
+
 if __name__ == "__main__":
-    target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zorvik.png")
-    with open(target, "wb") as f:
-        f.write(png(draw()))
+    here = os.path.dirname(os.path.abspath(__file__))
+    pixels = draw()
+    with open(os.path.join(here, "zorvik.png"), "wb") as f:
+        f.write(png(pixels))
+    with open(os.path.join(here, "zorvik.ico"), "wb") as f:
+        f.write(ico(pixels))
