@@ -9,10 +9,6 @@
 
 namespace lod {
 
-namespace io {
-class InputFile;
-}
-
 // One catalog entry.
 struct TLODCatRec {
   std::string Name;         // the stored name bytes (code page 1251), no zero byte
@@ -47,32 +43,19 @@ class TLODLoadEvents {
   virtual void OnDone() {}
 };
 
-// Reads an archive through a buffer, with the position and seek semantics of
-// a plain file: a seek past the end succeeds, the next read fails with
-// EInOutError 100.
-class ArchiveReader {
- public:
-  explicit ArchiveReader(const io::InputFile& file);
-  std::uint64_t Position() const { return pos_; }
-  void Seek(std::uint64_t pos) { pos_ = pos; }
-  void Read(void* out, std::size_t n);
-  // Appends bytes to `out` up to and past the next zero byte, which is not
-  // appended; stops early once `out` holds `limit` bytes.
-  void ReadZeroTerminated(std::string& out, std::size_t limit);
-
- private:
-  // Index in buf_ of the byte at pos_, refilling the buffer when needed.
-  std::size_t BufferAtPosition();
-  const io::InputFile& file_;
-  std::uint64_t pos_ = 0;
-  std::uint64_t bufStart_ = 0;
-  std::vector<unsigned char> buf_;
+// Catalog bytes read from an archive, and a position in them. The bytes run
+// to the end of the file or far enough past the records for any name.
+struct CatalogBytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
 };
 
-// Reads one zero-terminated name at the reader's position and returns it
-// without the zero byte, leaving the reader just past it. A name that runs on
-// for kMaxNameLength bytes without a zero byte is cut there.
-std::string ReadLODName(ArchiveReader& archive);
+// Reads one zero-terminated name at the position and returns it without the
+// zero byte, leaving the position just past it. A name that runs on for
+// kMaxNameLength bytes without a zero byte is cut there; one that runs into
+// the end of the file fails with EInOutError 100.
+std::string ReadLODName(CatalogBytes& archive);
 
 // Loads the catalog of the archive at `Path` (UTF-8) into LODCat and LODCount,
 // reporting to `Events`. True when the whole catalog was read; false when the

@@ -56,6 +56,34 @@ class CatalogTest : public ::testing::Test {
   Recorder events;
 };
 
+TEST(ReadLODName, ReadsToTheZeroByteOrTheLimit) {
+  struct Case {
+    std::string bytes;
+    std::size_t pos;
+    std::string name;
+    std::size_t after;
+  };
+  const std::string runOn(1500, 'x');
+  const Case cases[] = {
+      {std::string("abc\0def\0", 8), 0, "abc", 4},
+      {std::string("abc\0def\0", 8), 4, "def", 8},
+      {std::string("\0rest", 5), 0, "", 1},
+      {runOn, 0, std::string(1024, 'x'), 1024},  // cut at the limit, no error
+  };
+  for (const Case& c : cases) {
+    lod::CatalogBytes bytes{reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                            c.pos};
+    EXPECT_EQ(lod::ReadLODName(bytes), c.name);
+    EXPECT_EQ(bytes.pos, c.after);
+  }
+  // Running into the end of the bytes, or starting at it, is a read beyond the file's end.
+  for (const std::size_t pos : {0u, 3u}) {
+    const std::string cut = "abc";
+    lod::CatalogBytes bytes{reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), pos};
+    EXPECT_THROW(lod::ReadLODName(bytes), lod::EInOutError);
+  }
+}
+
 TEST_F(CatalogTest, LoadsRecordsInOrderWithAbsolutePositions) {
   const std::string path =
       Put(LodBuilder().Add("one.bmp", "1111").Add("two.wav", "22").Add("three", "").Build());
