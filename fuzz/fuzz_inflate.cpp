@@ -22,32 +22,13 @@ struct Result {
   std::string error;
 };
 
-Result WithZlib(const std::string& stream) {
-  Result r;
+// zlib's inflate() over all of `in` with the given window bits (negative for
+// raw deflate data); its last return code, the output, and the input used.
+int InflateAll(const std::string& in, int windowBits, std::string& out, std::size_t& used) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) std::abort();
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  zs.avail_in = static_cast<uInt>(stream.size());
-  unsigned char buf[4096];
-  int ret;
-  do {
-    zs.next_out = buf;
-    zs.avail_out = sizeof buf;
-    ret = inflate(&zs, Z_NO_FLUSH);
-    r.out.append(reinterpret_cast<char*>(buf), sizeof buf - zs.avail_out);
-  } while (ret == Z_OK);
-  inflateEnd(&zs);
-  if (ret != Z_STREAM_END) r.error = lod::ZLibMessage(ret);
-  return r;
-}
-
-// Raw deflate data inflated by zlib, with how many input bytes it used;
-// false when zlib cannot inflate it whole.
-bool RawInflate(const std::string& deflate, std::string& out, std::size_t& used) {
-  z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) std::abort();
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflate.data()));
-  zs.avail_in = static_cast<uInt>(deflate.size());
+  if (inflateInit2(&zs, windowBits) != Z_OK) std::abort();
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
   unsigned char buf[4096];
   int ret;
   do {
@@ -56,9 +37,23 @@ bool RawInflate(const std::string& deflate, std::string& out, std::size_t& used)
     ret = inflate(&zs, Z_NO_FLUSH);
     out.append(reinterpret_cast<char*>(buf), sizeof buf - zs.avail_out);
   } while (ret == Z_OK);
-  used = deflate.size() - zs.avail_in;
+  used = in.size() - zs.avail_in;
   inflateEnd(&zs);
-  return ret == Z_STREAM_END;
+  return ret;
+}
+
+Result WithZlib(const std::string& stream) {
+  Result r;
+  std::size_t used = 0;
+  const int ret = InflateAll(stream, MAX_WBITS, r.out, used);
+  if (ret != Z_STREAM_END) r.error = lod::ZLibMessage(ret);
+  return r;
+}
+
+// Raw deflate data inflated by zlib, with how many input bytes it used;
+// false when zlib cannot inflate it whole.
+bool RawInflate(const std::string& deflate, std::string& out, std::size_t& used) {
+  return InflateAll(deflate, -MAX_WBITS, out, used) == Z_STREAM_END;
 }
 
 }  // namespace
