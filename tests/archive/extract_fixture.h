@@ -27,13 +27,7 @@ class ExtractTest : public ::testing::Test {
   void Save(std::size_t i, bool unpack) {
     lod::SaveLODEntry(lod::LODCat[i], out.folder(), archive, unpack);
   }
-  std::vector<std::string> OutFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(out.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> OutFiles() const { return FilesIn(out.path()); }
   // Runs `f` and returns the message of the archive exception it raised.
   template <class F>
   static std::string Failure(F f) {

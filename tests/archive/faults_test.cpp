@@ -52,12 +52,7 @@ std::string Failure(const std::function<void()>& f) {
   return "";
 }
 
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using lodtest::FilesIn;
 
 class FaultsTest : public ::testing::Test {
  protected:

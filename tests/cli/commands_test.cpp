@@ -43,13 +43,7 @@ class CliTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
   void Archive(const LodBuilder& b) { WriteFile(archive, b.Build()); }
-  std::vector<std::string> OutFiles() const {
-    std::vector<std::string> names;
-    if (!fs::exists(out.path())) return names;
-    for (const auto& e : fs::directory_iterator(out.path())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> OutFiles() const { return lodtest::FilesIn(out.path()); }
 
   TempDir src, out;
   std::string archive = (src / "game.lod").string();

@@ -166,9 +166,7 @@ void WindowTest::select(std::initializer_list<int> rows) {
 
 QStringList WindowTest::filesIn(const TempDir& dir) const {
   QStringList names;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    names << QString::fromStdString(e.path().filename().string());
-  names.sort();
+  for (const std::string& name : lodtest::FilesIn(dir.path())) names << QString::fromStdString(name);
   return names;
 }
 
