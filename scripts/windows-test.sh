@@ -1,29 +1,91 @@
 #!/usr/bin/env bash
-# Cross-builds the archive core, its tests and zorvik-cli as 32-bit Windows
-# programs, runs the tests under wine through ctest, then runs zorvik-cli.exe
-# under wine on a set of archives and checks that it gives the same output,
-# files, messages and exit statuses as the Linux build, byte for byte.
+# Cross-builds the archive core, its tests and zorvik-cli as Windows programs,
+# runs the tests under wine through ctest, then runs zorvik-cli.exe under wine
+# on a set of archives and checks that it gives the same output, files,
+# messages and exit statuses as the Linux build, byte for byte. The 32-bit
+# build is tested where the machine runs 32-bit code, the 64-bit build under
+# 64-bit wine elsewhere; the log says which.
 #
 # Usage: scripts/windows-test.sh
 #   ZORVIK_LINUX_CLI=path  use this Linux zorvik-cli instead of building one
+#   ZORVIK_WINE64=1        test the 64-bit build even where 32-bit code runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# --- What is needed: the cross compiler, its zlib, wine for 32-bit programs.
-packages=(cmake ninja-build g++ zlib1g-dev libicu-dev googletest libcli11-dev nlohmann-json3-dev
-          g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+# --- Which Windows build can run here. Some kernels run no 32-bit x86 code
+# at all (wine's 32-bit loader then fails with "Exec format error"); there the
+# 32-bit programs are still built and checked, and the tests run on the 64-bit
+# build under 64-bit wine instead. ZORVIK_WINE64=1 takes that path anyway.
+# The probe is the smallest 32-bit Linux program: it only exits with 0.
+runs_32bit() {
+  local probe
+  probe=$(mktemp "${TMPDIR:-/tmp}/zorvik-probe32.XXXXXX")
+  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\x31\xdb\xb8\x01\x00\x00\x00\xcd\x80' >"$probe"
+  chmod +x "$probe"
+  local status=0
+  "$probe" 2>/dev/null || status=$?
+  rm -f "$probe"
+  return $status
+}
+if [ "${ZORVIK_WINE64:-0}" != 0 ]; then
+  bits=64
+  why="ZORVIK_WINE64 is set"
+elif runs_32bit; then
+  bits=32
+  why="this machine runs 32-bit code"
+else
+  bits=64
+  why="this machine runs no 32-bit code"
+fi
+
+# --- What is needed: both cross compilers, their zlib, and the wine that can
+# run here.
+wine_packages=(wine wine64)
+[ $bits = 32 ] && wine_packages+=(wine32:i386)
+scripts/deps.sh googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev \
+  python3 "${wine_packages[@]}"
+
+# --- Cross builds. The 32-bit programs are what Windows users get; they are
+# built and checked on every machine.
+cross_build() {  # cross_build DIR TRIPLE
+  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2.cmake" \
+    -DZORVIK_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$1" -j2
+}
+# check_pe DIR MACHINE: every program in DIR is a Windows program for MACHINE
+# (0x14c: 32-bit x86, 0x8664: x86-64).
+check_pe() {
+  python3 - "$@" <<'PY2'
+import pathlib, struct, sys
+folder, machine = pathlib.Path(sys.argv[1]), int(sys.argv[2], 16)
+exes = sorted(folder.rglob("*.exe"))
+if not exes:
+    sys.exit(f"no programs in {folder}")
+for exe in exes:
+    data = exe.read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
+        sys.exit(f"{exe}: not a Windows program")
+    got = struct.unpack_from("<H", data, pe + 4)[0]
+    if got != machine:
+        sys.exit(f"{exe}: machine {got:#x}, expected {machine:#x}")
+print(f"ok   {len(exes)} programs in {folder} are PE files for machine {machine:#x}")
+PY2
+}
+echo "== cross build (i686-w64-mingw32)"
+cross_build build-win i686-w64-mingw32
+check_pe build-win 14c
+if [ $bits = 32 ]; then
+  build=build-win
+  wine=wine
+else
+  echo "== cross build (x86_64-w64-mingw32)"
+  cross_build build-win64 x86_64-w64-mingw32
+  check_pe build-win64 8664
+  build=build-win64
+  wine=/usr/lib/wine/wine64
+  export WINEARCH=win64 WINELOADER=$wine
 fi
 
 # --- A private, headless wine: its own prefix in a temporary folder, no
@@ -39,16 +101,15 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== wine: preparing a prefix"
-wineserver -p  # one server for every program that follows, not one each
-wineboot -i >/dev/null 2>&1
+if ! wineserver -p 2>/dev/null || ! "$wine" wineboot -i >/dev/null 2>&1 ||
+   ! "$wine" cmd /c exit 0 >/dev/null 2>&1; then
+  echo "SKIPPED: no wine runs on this machine; the Windows programs were built and checked, not run"
+  exit 0
+fi
+echo "== Windows tests: the ${bits}-bit build ($build) under $(basename "$wine"), as $why"
 
-# --- Cross build and the core's tests under wine.
-echo "== cross build (i686-w64-mingw32)"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-  -DZORVIK_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-win -j2
 echo "== core tests under wine"
-ctest --test-dir build-win --output-on-failure -j2
+ctest --test-dir "$build" --output-on-failure -j2
 
 # --- zorvik-cli.exe against the Linux build.
 linux_cli=${ZORVIK_LINUX_CLI:-}
@@ -60,7 +121,7 @@ if [ -z "$linux_cli" ]; then
   linux_cli=$root/build-win-linuxref/cli/zorvik-cli
 fi
 linux_cli=$(realpath "$linux_cli")
-win_cli=$root/build-win/cli/zorvik-cli.exe
+win_cli=$root/$build/cli/zorvik-cli.exe
 
 echo "== zorvik-cli.exe compared with the Linux build"
 c++ -std=c++20 -O1 -I tests/support tests/windows/make_archives.cpp -lz -o "$work/make_archives"
@@ -79,7 +140,7 @@ compare() {
     local args=("${@//@OUT@/$work/$name/out-$side}")
     set +e
     if [ $side = win ]; then
-      (cd "$work/archives" && wine "$win_cli" "${args[@]}") >"$work/$name/stdout-$side" 2>"$work/$name/stderr-$side"
+      (cd "$work/archives" && "$wine" "$win_cli" "${args[@]}") >"$work/$name/stdout-$side" 2>"$work/$name/stderr-$side"
     else
       (cd "$work/archives" && "$linux_cli" "${args[@]}") >"$work/$name/stdout-$side" 2>"$work/$name/stderr-$side"
     fi
@@ -144,7 +205,7 @@ expect read-only-output "ro.txt: File access denied."
 # On a console the text is written as wide characters; a pseudo-terminal
 # gives wine a console, whose text must come out as the same UTF-8.
 if command -v script >/dev/null; then
-  console=$(cd "$work/archives" && script -qec "wine '$win_cli' list names.lod; wine '$win_cli' list missing.lod" /dev/null || true)
+  console=$(cd "$work/archives" && script -qec "'$wine' '$win_cli' list names.lod; '$wine' '$win_cli' list missing.lod" /dev/null || true)
   for text in "Привет.txt" "Ёлка №1" "Файл не найден."; do
     if ! grep -qF -- "$text" <<<"$console"; then
       echo "FAIL console: no '$text' on the console"
