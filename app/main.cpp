@@ -7,8 +7,10 @@
 #include "QtDialogs.h"
 #include "Unit1.h"
 #include "catalog.h"
+#include "file_io.h"
 
 int main(int argc, char** argv) {
+  lod::io::InstallSignalHandling();
   QtDialogs dialogs;
   Application app(argc, argv, dialogs);
   app.setWindowIcon(QIcon(QStringLiteral(":/zorvik.png")));

@@ -6,7 +6,7 @@
 #endif
 #include <cstring>
 #include <memory>
-#include <new>
+#include <stdexcept>
 
 #include "errors.h"
 #include "file_io.h"
@@ -17,8 +17,38 @@ namespace lod {
 TLODCat LODCat;
 std::uint16_t LODCount = 0;
 
+void TLODCat::clear() {
+  std::vector<Slot>().swap(slots_);
+  std::string().swap(names_);
+}
+
+TLODCatRec TLODCat::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("TLODCat::at");
+  return (*this)[i];
+}
+
+void TLODCat::assign(std::size_t count, std::size_t nameBytesHint) {
+  clear();
+  slots_.assign(count, Slot{0, 0, 0, 0});
+  names_.reserve(nameBytesHint);
+}
+
+void TLODCat::Set(std::size_t i, std::string_view name, std::uint32_t position,
+                  std::uint32_t size) {
+  // Names are cut at kMaxNameLength and there are at most 65535 records, so
+  // the arena stays far below 4 GiB; a rewritten record leaves its old bytes.
+  Slot& slot = slots_.at(i);
+  slot.nameOffset = static_cast<std::uint32_t>(names_.size());
+  slot.nameLength = static_cast<std::uint32_t>(name.size());
+  slot.position = position;
+  slot.size = size;
+  names_.append(name);
+}
+
 namespace {
 constexpr std::size_t kRecordsPerRead = 8192;  // 256 KiB of records
+// Room for the names of a typical catalog before the arena has to grow.
+constexpr std::size_t kNameBytesPerRecordHint = 16;
 
 // The first zero byte among n bytes, or null. Nearly every name ends inside
 // its 16-byte field, so that field is searched first without a call.
@@ -33,9 +63,9 @@ const unsigned char* FindZero(const unsigned char* p, std::size_t n) {
 #endif
   return static_cast<const unsigned char*>(std::memchr(p, 0, n));
 }
-}  // namespace
 
-std::string ReadLODName(CatalogBytes& archive) {
+// ReadLODName without the copy: the name as a view into the bytes.
+std::string_view NameAt(CatalogBytes& archive) {
   if (archive.pos >= archive.size) throw EInOutError(kReadBeyondEnd);
   const std::size_t span = std::min(archive.size - archive.pos, kMaxNameLength);
   const auto* name = archive.data + archive.pos;
@@ -44,10 +74,10 @@ std::string ReadLODName(CatalogBytes& archive) {
   if (zero == nullptr && span < kMaxNameLength) throw EInOutError(kReadBeyondEnd);
   const std::size_t length = zero != nullptr ? static_cast<std::size_t>(zero - name) : span;
   archive.pos += length + (zero != nullptr ? 1 : 0);
-  return std::string(reinterpret_cast<const char*>(name), length);
+  return std::string_view(reinterpret_cast<const char*>(name), length);
 }
 
-bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
+bool Load(const std::string& Path, TLODLoadEvents& Events) {
   if (!io::FileExists(Path)) {
     Events.OnMissing();
     return false;
@@ -68,7 +98,7 @@ bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
   if (headerGot < kCountOffset + 2) throw EInOutError(kReadBeyondEnd);
   LODCount = DecodeU16(header + kCountOffset);
 
-  LODCat.assign(LODCount, TLODCatRec{});
+  LODCat.assign(LODCount, LODCount * kNameBytesPerRecordHint);
   Events.OnCount(LODCount);
   if (LODCount == 0) {
     Events.OnDone();
@@ -80,31 +110,39 @@ bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
   // bytes read means running off the end of the file. A read fits the
   // processor's cache, so the records are taken while their bytes are there.
   const std::size_t perRead = std::min<std::size_t>(LODCount, kRecordsPerRead);
-  std::unique_ptr<unsigned char[]> buf;
-  try {
-    buf = std::make_unique_for_overwrite<unsigned char[]>(perRead * kRecordSize + kMaxNameLength);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  const auto buf =
+      std::make_unique_for_overwrite<unsigned char[]>(perRead * kRecordSize + kMaxNameLength);
   for (std::size_t first = 0; first < LODCount; first += perRead) {
     const std::size_t records = std::min<std::size_t>(perRead, LODCount - first);
     CatalogBytes bytes{buf.get(), file.ReadSome(kCatalogOffset + first * kRecordSize, buf.get(),
                                                 records * kRecordSize + kMaxNameLength)};
     for (std::size_t j = 0; j < records; ++j) {
       const std::size_t p = j * kRecordSize;  // offset of the record in buf
-      TLODCatRec& rec = LODCat[first + j];
       bytes.pos = p;
-      rec.Name = ReadLODName(bytes);
+      const std::string_view name = NameAt(bytes);
       // The fields are read from their own places, however far the name ran.
-      if (p + kSizeOffsetInRecord + kSizeFieldSize > bytes.size) throw EInOutError(kReadBeyondEnd);
-      rec.Position = DecodeU32(buf.get() + p + kPositionOffsetInRecord) +
-                     static_cast<std::uint32_t>(kCatalogOffset);
-      rec.Size = DecodeU32(buf.get() + p + kSizeOffsetInRecord);
+      // A record cut short keeps the name read so far, as a record-by-record
+      // read would leave it.
+      if (p + kSizeOffsetInRecord + kSizeFieldSize > bytes.size) {
+        LODCat.Set(first + j, name, 0, 0);
+        throw EInOutError(kReadBeyondEnd);
+      }
+      LODCat.Set(first + j, name,
+                 DecodeU32(buf.get() + p + kPositionOffsetInRecord) +
+                     static_cast<std::uint32_t>(kCatalogOffset),
+                 DecodeU32(buf.get() + p + kSizeOffsetInRecord));
       Events.OnRecord(first + j);
     }
   }
   Events.OnDone();
   return true;
+}
+}  // namespace
+
+std::string ReadLODName(CatalogBytes& archive) { return std::string(NameAt(archive)); }
+
+bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
+  return GuardMemory([&] { return Load(Path, Events); });
 }
 
 }  // namespace lod

@@ -3,20 +3,97 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lod {
 
-// One catalog entry.
+// One catalog entry, as a value that owns its name.
 struct TLODCatRec {
   std::string Name;         // the stored name bytes (code page 1251), no zero byte
   std::uint32_t Position = 0;  // absolute position of the data: stored value + 288, mod 2^32
   std::uint32_t Size = 0;      // length of the stored data in bytes
 };
 
-using TLODCat = std::vector<TLODCatRec>;
+// The records of a catalog, held compactly: every name in one arena and a
+// 16-byte record per entry, so that 65535 entries take two allocations.
+// Reading hands out TLODCatRec values (copies); Name(i), Position(i) and
+// Size(i) read without copying.
+class TLODCat {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = TLODCatRec;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TLODCatRec;
+
+    const_iterator() = default;
+    const_iterator(const TLODCat* cat, std::size_t i) : cat_(cat), i_(i) {}
+    TLODCatRec operator*() const { return (*cat_)[i_]; }
+    TLODCatRec operator[](difference_type n) const { return (*cat_)[i_ + n]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { auto t = *this; ++i_; return t; }
+    const_iterator& operator--() { --i_; return *this; }
+    const_iterator operator--(int) { auto t = *this; --i_; return t; }
+    const_iterator& operator+=(difference_type n) { i_ += n; return *this; }
+    const_iterator& operator-=(difference_type n) { i_ -= n; return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const_iterator a, const_iterator b) { return a.i_ <=> b.i_; }
+
+   private:
+    const TLODCat* cat_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = TLODCatRec;
+  using size_type = std::size_t;
+
+  std::size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  // Empties the catalog and gives its memory back.
+  void clear();
+
+  // Record i as a value; at() throws std::out_of_range past the end.
+  TLODCatRec operator[](std::size_t i) const { return {std::string(Name(i)), Position(i), Size(i)}; }
+  TLODCatRec at(std::size_t i) const;
+
+  std::string_view Name(std::size_t i) const {
+    return std::string_view(names_.data() + slots_[i].nameOffset, slots_[i].nameLength);
+  }
+  std::uint32_t Position(std::size_t i) const { return slots_[i].position; }
+  std::uint32_t Size(std::size_t i) const { return slots_[i].size; }
+
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Writing, for the load and for tests. assign() makes `count` empty records
+  // (the old ones are gone); Set() fills record i, which must exist.
+  // nameBytesHint reserves room for that many name bytes.
+  void assign(std::size_t count, std::size_t nameBytesHint = 0);
+  void Set(std::size_t i, std::string_view name, std::uint32_t position, std::uint32_t size);
+
+ private:
+  struct Slot {
+    std::uint32_t nameOffset;
+    std::uint32_t nameLength;
+    std::uint32_t position;
+    std::uint32_t size;
+  };
+  static_assert(sizeof(Slot) == 16);
+
+  std::vector<Slot> slots_;
+  std::string names_;
+};
 
 // The catalog of the open archive, and its entry count as the header gives it.
 extern TLODCat LODCat;
@@ -60,7 +137,7 @@ std::string ReadLODName(CatalogBytes& archive);
 // Loads the catalog of the archive at `Path` (UTF-8) into LODCat and LODCount,
 // reporting to `Events`. True when the whole catalog was read; false when the
 // file is missing or not an archive. Read failures raise EInOutError after the
-// archive has been closed.
+// archive has been closed; memory that runs out raises EOutOfMemory.
 bool LoadLOD(const std::string& Path, TLODLoadEvents& Events);
 
 }  // namespace lod

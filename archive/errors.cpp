@@ -1,33 +1,35 @@
 #include "errors.h"
 
+#include <zlib.h>
+
 #include <new>
 
 namespace lod {
 
 std::string InOutMessage(int code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
+    case kFileNotFound: return "File not found";
+    case kInvalidFilename: return "Invalid filename";
+    case kTooManyOpenFiles: return "Too many open files";
+    case kAccessDenied: return "File access denied";
+    case kReadBeyondEnd: return "Read beyond end of file";
+    case kDiskFull: return "Disk full";
+    case kInvalidNumericInput: return "Invalid numeric input";
     default: return "I/O error " + std::to_string(code);
   }
 }
 
 std::string ZLibMessage(int code) {
   switch (code) {
-    case 2: return "need dictionary";
-    case 1: return "stream end";
-    case 0: return "";
-    case -1: return "file error";
-    case -2: return "stream error";
-    case -3: return "data error";
-    case -4: return "insufficient memory";
-    case -5: return "buffer error";
-    case -6: return "incompatible version";
+    case Z_NEED_DICT: return "need dictionary";
+    case Z_STREAM_END: return "stream end";
+    case Z_OK: return "";
+    case Z_ERRNO: return "file error";
+    case Z_STREAM_ERROR: return "stream error";
+    case Z_DATA_ERROR: return "data error";
+    case Z_MEM_ERROR: return "insufficient memory";
+    case Z_BUF_ERROR: return "buffer error";
+    case Z_VERSION_ERROR: return "incompatible version";
     default: return "";
   }
 }

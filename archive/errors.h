@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -41,13 +42,27 @@ class EZDecompressionError : public EZLibError {
   int Code;
 };
 
-// I/O error codes that are not the system's own.
-inline constexpr int kReadBeyondEnd = 100;
-inline constexpr int kDiskFull = 101;
+// I/O error codes with a text of their own; every other code shows as
+// "I/O error N".
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kInvalidFilename = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;  // a read got fewer bytes than asked
+inline constexpr int kDiskFull = 101;       // a write stored fewer bytes than asked
+inline constexpr int kInvalidNumericInput = 106;
+
+// Runs `f`, turning memory that runs out anywhere inside it into
+// EOutOfMemory. Every public routine of the archive code runs its body
+// through this, so std::bad_alloc never leaves it.
+template <class F>
+decltype(auto) GuardMemory(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
 
 // The run time's message for an I/O error code ("File not found", "I/O error 17").
 std::string InOutMessage(int code);

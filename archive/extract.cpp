@@ -2,129 +2,73 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <limits>
-#include <memory>
-#include <new>
-#include <optional>
-#include <stdexcept>
+#include <utility>
 
 #include "codepage.h"
 #include "errors.h"
-#include "file_io.h"
 #include "format.h"
-#include "inflater.h"
 
 namespace lod {
 namespace {
 
-// Raw entries up to this size take one read and one write; larger ones are
-// copied in pieces of this size, so memory stays bounded.
-constexpr std::uint64_t kCopyChunk = 16 * 1024 * 1024;
+// Raw entries are copied in pieces of the size that inflated data is
+// written in, so both kinds of entry reach the disk in the same writes.
+constexpr std::size_t kCopyPiece = kInflateOutPiece;
 
-// Where an entry's bytes go: an output file, or nowhere when only testing.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual void Write(const unsigned char* data, std::size_t n) = 0;
-  virtual void Commit() = 0;
-};
+// Hands the entry's output bytes to `sink`. Everything that can be known to
+// fail on the archive's side before any data is read fails first.
+void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
+            const InflateSink& sink) {
+  const bool packed = IsPackedEntry(archive, rec) && unpack;
+  const std::uint64_t start = std::uint64_t{rec.Position} + (packed ? kPackedHeaderSize : 0);
+  const std::uint64_t length = rec.Size - (packed ? kPackedHeaderSize : 0);
+  // Checked before any data is read: a record may claim up to 4 GiB.
+  if (start + length > archive.Size()) throw EInOutError(kReadBeyondEnd);
 
-class FileSink final : public Sink {
+  const io::InputFile& file = archive.File();
+  std::uint64_t at = start;
+  std::uint64_t left = length;
+  // Reads the next piece of the entry's bytes, at most n.
+  const auto read = [&](unsigned char* buffer, std::size_t n) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, left));
+    file.ReadExact(at, buffer, want);
+    at += want;
+    left -= want;
+    return want;
+  };
+  if (packed) {
+    InflateZlib(read, sink);
+    return;
+  }
+  if (length == 0) return;
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyPiece)));
+  while (left > 0) {
+    const std::size_t n = read(buffer.get(), kCopyPiece);
+    sink(buffer.get(), n);
+  }
+}
+
+// The output file, created when the first bytes arrive (so a small entry is
+// read whole before anything is created) or at the end for an empty one.
+class LazyOutput {
  public:
-  FileSink(const std::string& path, const io::FileId& archive) : file_(path, archive) {}
-  void Write(const unsigned char* data, std::size_t n) override { file_.Write(data, n); }
-  void Commit() override { file_.Commit(); }
+  LazyOutput(std::string path, const io::FileId& archive) : path_(std::move(path)), archive_(archive) {}
+  void Write(const unsigned char* data, std::size_t n) { Open().Write(data, n); }
+  std::unique_ptr<io::OutputFile> Finish() {
+    Open();
+    return std::move(file_);
+  }
 
  private:
-  io::OutputFile file_;
+  io::OutputFile& Open() {
+    if (!file_) file_ = std::make_unique<io::OutputFile>(path_, archive_);
+    return *file_;
+  }
+  std::string path_;
+  io::FileId archive_;
+  std::unique_ptr<io::OutputFile> file_;
 };
-
-class NullSink final : public Sink {
- public:
-  void Write(const unsigned char*, std::size_t) override {}
-  void Commit() override {}
-};
-
-// Opens the sink once everything that must be read first has been read.
-using OpenSink = std::function<std::unique_ptr<Sink>(const io::FileId& archive)>;
-
-std::unique_ptr<unsigned char[]> Allocate(std::uint64_t n) {
-  if (n > std::numeric_limits<std::size_t>::max()) throw EOutOfMemory();
-  try {
-    return std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(n));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
-
-void Extract(const TLODCatRec& rec, const std::string& archivePath, bool unpack,
-             const OpenSink& openSink) {
-  std::optional<io::InputFile> archive(std::in_place, archivePath);
-  const io::FileId archiveId = archive->Id();
-  const std::uint64_t fileSize = archive->Size();
-  const std::uint64_t position = rec.Position;
-
-  // The two bytes after the header are read whatever the switch says, so an
-  // entry too close to the end fails the same way raw or unpacked.
-  unsigned char test[sizeof kPackedMagic];
-  if (position + kPackedHeaderSize + sizeof test > fileSize) throw EInOutError(kReadBeyondEnd);
-
-  // The usual entry: one read takes the test bytes and all of its data.
-  if (rec.Size <= kCopyChunk) {
-    if (position + rec.Size > fileSize) throw EInOutError(kReadBeyondEnd);
-    const std::size_t span = std::max<std::size_t>(rec.Size, kPackedHeaderSize + sizeof test);
-    const auto buffer = Allocate(span);
-    archive->ReadExact(position, buffer.get(), span);
-    archive.reset();
-    const bool packed = unpack && rec.Size >= kPackedHeaderSize &&
-                        std::memcmp(buffer.get() + kPackedHeaderSize, kPackedMagic, sizeof kPackedMagic) == 0;
-    const auto sink = openSink(archiveId);
-    if (packed) {
-      InflateZlib(buffer.get() + kPackedHeaderSize, rec.Size - kPackedHeaderSize,
-                  [&](const unsigned char* data, std::size_t n) { sink->Write(data, n); });
-    } else {
-      sink->Write(buffer.get(), rec.Size);
-    }
-    sink->Commit();
-    return;
-  }
-
-  archive->ReadExact(position + kPackedHeaderSize, test, sizeof test);
-
-  const bool packed = unpack && rec.Size >= kPackedHeaderSize &&
-                      std::memcmp(test, kPackedMagic, sizeof kPackedMagic) == 0;
-  const std::uint64_t start = packed ? position + kPackedHeaderSize : position;
-  const std::uint64_t length = packed ? rec.Size - kPackedHeaderSize : rec.Size;
-  // Checked before any buffer is taken: a record may claim up to 4 GiB.
-  if (start + length > fileSize) throw EInOutError(kReadBeyondEnd);
-
-  if (packed) {
-    const auto stream = Allocate(length);
-    archive->ReadExact(start, stream.get(), static_cast<std::size_t>(length));
-    archive.reset();
-    const auto sink = openSink(archiveId);
-    InflateZlib(stream.get(), static_cast<std::size_t>(length),
-                [&](const unsigned char* data, std::size_t n) { sink->Write(data, n); });
-    sink->Commit();
-    return;
-  }
-
-  const std::size_t chunk = static_cast<std::size_t>(std::min(length, kCopyChunk));
-  const auto buffer = Allocate(chunk);
-  archive->ReadExact(start, buffer.get(), chunk);
-  if (chunk == length) archive.reset();  // the usual case: all read, archive closed
-  const auto sink = openSink(archiveId);
-  sink->Write(buffer.get(), chunk);
-  for (std::uint64_t done = chunk; done < length;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, length - done));
-    archive->ReadExact(start + done, buffer.get(), n);
-    sink->Write(buffer.get(), n);
-    done += n;
-  }
-  archive.reset();
-  sink->Commit();
-}
 
 }  // namespace
 
@@ -132,18 +76,62 @@ bool IsRefusedName(std::string_view name) {
   return name == "." || name == ".." || name.find_first_of("/\\:") != std::string_view::npos;
 }
 
+ArchiveReader::ArchiveReader(const std::string& path) : file_(path), id_(file_.Id()) {}
+
+bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec) {
+  unsigned char test[sizeof kPackedMagic];
+  const std::uint64_t at = std::uint64_t{Rec.Position} + kPackedHeaderSize;
+  if (at + sizeof test > Archive.Size()) throw EInOutError(kReadBeyondEnd);
+  Archive.File().ReadExact(at, test, sizeof test);
+  return Rec.Size >= kPackedHeaderSize && std::memcmp(test, kPackedMagic, sizeof test) == 0;
+}
+
+void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpack,
+                  const InflateSink& Sink) {
+  GuardMemory([&] { Stream(Archive, Rec, Unpack, Sink); });
+}
+
+PreparedEntry::PreparedEntry(std::unique_ptr<io::OutputFile> file) : file_(std::move(file)) {}
+PreparedEntry::PreparedEntry(PreparedEntry&&) noexcept = default;
+PreparedEntry& PreparedEntry::operator=(PreparedEntry&&) noexcept = default;
+PreparedEntry::~PreparedEntry() = default;
+
+void PreparedEntry::Commit() {
+  GuardMemory([&] { file_->Commit(); });
+}
+
+std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec,
+                                             const std::string& Folder, bool Unpack,
+                                             const std::string& OutName) {
+  return GuardMemory([&]() -> std::optional<PreparedEntry> {
+    if (IsRefusedName(Rec.Name)) return std::nullopt;
+    std::string path = Folder + (OutName.empty() ? Cp1251ToUtf8(Rec.Name) : OutName);
+    // Before any data is read: a name the file system cannot take.
+    io::CheckNameFits(path);
+    LazyOutput out(std::move(path), Archive.Id());
+    Stream(Archive, Rec, Unpack, [&](const unsigned char* data, std::size_t n) { out.Write(data, n); });
+    return PreparedEntry(out.Finish());
+  });
+}
+
 void SaveLODEntry(const TLODCatRec& Rec, const std::string& Folder, const std::string& ArchivePath,
                   bool Unpack, const std::string& OutName) {
-  if (IsRefusedName(Rec.Name)) return;
-  const std::string path = Folder + (OutName.empty() ? Cp1251ToUtf8(Rec.Name) : OutName);
-  Extract(Rec, ArchivePath, Unpack, [&](const io::FileId& archive) {
-    return std::make_unique<FileSink>(path, archive);
+  GuardMemory([&] {
+    if (IsRefusedName(Rec.Name)) return;
+    std::optional<PreparedEntry> entry;
+    {
+      const ArchiveReader archive(ArchivePath);  // closed before the output takes its name
+      entry = PrepareLODEntry(archive, Rec, Folder, Unpack, OutName);
+    }
+    entry->Commit();
   });
 }
 
 void TestLODEntry(const TLODCatRec& Rec, const std::string& ArchivePath, bool Unpack) {
-  Extract(Rec, ArchivePath, Unpack,
-          [](const io::FileId&) { return std::make_unique<NullSink>(); });
+  GuardMemory([&] {
+    const ArchiveReader archive(ArchivePath);
+    Stream(archive, Rec, Unpack, [](const unsigned char*, std::size_t) {});
+  });
 }
 
 }  // namespace lod

@@ -1,10 +1,15 @@
-// Writing one catalog entry out as a file of its own.
+// Writing catalog entries out as files of their own, and reading their data.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "catalog.h"
+#include "file_io.h"
+#include "inflater.h"
 
 namespace lod {
 
@@ -23,13 +28,67 @@ bool IsRefusedName(std::string_view name);
 // EInOutError, EOutOfMemory or EZDecompressionError, and leaves the output
 // name as it was: the file is written whole or not at all. An existing file
 // without write permission, a folder, and the archive itself are never
-// replaced.
+// replaced. The archive is opened anew on every call; memory stays within a
+// few hundred KiB whatever the entry's size.
 void SaveLODEntry(const TLODCatRec& Rec, const std::string& Folder, const std::string& ArchivePath,
                   bool Unpack, const std::string& OutName = {});
 
+// An archive held open for reading many entries. Reads are positional, so
+// several threads may read entries of one reader at once.
+class ArchiveReader {
+ public:
+  // Opens the archive; raises EInOutError as a load would.
+  explicit ArchiveReader(const std::string& path);
+  const io::FileId& Id() const { return id_; }
+  std::uint64_t Size() const { return file_.Size(); }
+  const io::InputFile& File() const { return file_; }
+
+ private:
+  io::InputFile file_;
+  io::FileId id_;
+};
+
+// True when an unpacking save would inflate this entry: Size >= 48 and the
+// two bytes at Position + 48 are 78 9C. Those two bytes are read whatever the
+// entry is; "Read beyond end of file" when the archive ends before them.
+bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec);
+
+// Hands the bytes a save would write (inflated or raw) to `Sink` in pieces,
+// and raises what a save would raise for the archive's side of the work.
+void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpack,
+                  const InflateSink& Sink);
+
 // Reads entry `Rec` as SaveLODEntry would, inflating it where SaveLODEntry
-// would unpack it, and writes nothing. Raises what SaveLODEntry would raise
-// for the archive's side of the work.
+// would unpack it, and writes nothing.
 void TestLODEntry(const TLODCatRec& Rec, const std::string& ArchivePath, bool Unpack);
+
+// An entry written whole into a temporary file beside its final name, not yet
+// visible there. Destroying it uncommitted removes the temporary file.
+class PreparedEntry {
+ public:
+  PreparedEntry(PreparedEntry&&) noexcept;
+  PreparedEntry& operator=(PreparedEntry&&) noexcept;
+  ~PreparedEntry();
+
+  // Gives the file its final name, replacing an existing file as SaveLODEntry
+  // does. Every refusal of the final name (a folder, a file without write
+  // permission, the archive itself) happens here at the latest.
+  void Commit();
+
+ private:
+  friend std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader&, const TLODCatRec&,
+                                                      const std::string&, bool,
+                                                      const std::string&);
+  explicit PreparedEntry(std::unique_ptr<io::OutputFile> file);
+  std::unique_ptr<io::OutputFile> file_;
+};
+
+// Writes entry `Rec` into a temporary file as SaveLODEntry would write it to
+// Folder + name, or returns std::nullopt for a refused name (nothing done).
+// A name too long for the file system fails before any data is read. Several
+// threads may prepare entries of one reader at once; the caller commits.
+std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec,
+                                             const std::string& Folder, bool Unpack,
+                                             const std::string& OutName = {});
 
 }  // namespace lod

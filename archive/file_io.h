@@ -20,6 +20,24 @@ struct FileId {
 // True when path names an existing file; a folder does not count.
 bool FileExists(const std::string& path);
 
+// Raises the error the system gives for a file name too long for its folder's
+// file system (POSIX: "I/O error 36"), without creating anything. The limit
+// is asked of the system once per folder and kept, so an ordinary name costs
+// no system call.
+void CheckNameFits(const std::string& path);
+
+// Makes every OutputFile use a named temporary file, as on file systems
+// without unnamed files, so that tests run that path everywhere. The
+// environment variable ZORVIK_NAMED_TEMP=1 does the same from the start.
+void ForceNamedTemporaryFiles(bool on);
+
+// Sets up the process for writing output files safely; main() calls it once
+// before any other thread starts. A write past a file-size limit then fails
+// with "Disk full" instead of killing the process, and an interrupt, a
+// termination request or a hang-up removes the named temporary files being
+// written before the process ends with that signal's usual status.
+void InstallSignalHandling();
+
 // An existing file opened for reading only.
 class InputFile {
  public:
@@ -68,6 +86,7 @@ class OutputFile {
  private:
   std::string finalPath_;
   std::string tempPath_;  // empty while the file has no name yet
+  int tempSlot_ = -1;     // where the signal handlers find tempPath_
   FileId mustNotBe_;
   std::intptr_t handle_;
   bool committed_ = false;

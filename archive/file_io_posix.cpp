@@ -1,11 +1,19 @@
 // The file layer on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "errors.h"
@@ -84,19 +92,102 @@ bool LinkUnnamed(int fd, const std::string& path) {
   return true;
 }
 
+// The named temporary files being written, where a signal handler can reach
+// them: fixed slots, claimed and released with atomics only.
+struct TempSlot {
+  enum : int { kFree, kFilling, kLive };
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+constexpr int kTempSlots = 64;
+TempSlot tempSlots[kTempSlots];
+
+// Claims a slot for `path`; -1 when none is free or the path does not fit,
+// in which case only the destructor removes the file.
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= sizeof TempSlot::path) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    int expected = TempSlot::kFree;
+    if (tempSlots[i].state.compare_exchange_strong(expected, TempSlot::kFilling)) {
+      std::memcpy(tempSlots[i].path, path.c_str(), path.size() + 1);
+      tempSlots[i].state.store(TempSlot::kLive, std::memory_order_release);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseTemp(int& slot) {
+  if (slot >= 0) tempSlots[slot].state.store(TempSlot::kFree, std::memory_order_release);
+  slot = -1;
+}
+
+// Removes the temporary files being written, then lets the signal end the
+// process as it would have (the handler was installed with SA_RESETHAND).
+extern "C" void RemoveTempsAndDie(int sig) {
+  const int saved = errno;
+  for (TempSlot& slot : tempSlots)
+    if (slot.state.load(std::memory_order_acquire) == TempSlot::kLive) ::unlink(slot.path);
+  errno = saved;
+  ::raise(sig);
+}
+
+std::atomic<int> forceNamed{-1};  // -1: not yet read from the environment
+
+bool NamedTempForced() {
+  int forced = forceNamed.load(std::memory_order_relaxed);
+  if (forced < 0) {
+    const char* env = std::getenv("ZORVIK_NAMED_TEMP");
+    forced = env != nullptr && std::strcmp(env, "1") == 0 ? 1 : 0;
+    forceNamed.store(forced, std::memory_order_relaxed);
+  }
+  return forced == 1;
+}
+
+// Our own temporary files are named ".zorvik-PID-N.tmp". One left behind by a
+// process that no longer exists (killed outright, or by a power cut) is
+// removed the first time this process writes into that folder.
+void RemoveStaleTemps(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    const std::lock_guard lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const pid_t self = ::getpid();
+  while (const dirent* e = ::readdir(dir)) {
+    long pid = 0;
+    unsigned long n = 0;
+    int end = 0;
+    if (std::sscanf(e->d_name, ".zorvik-%ld-%lu.tmp%n", &pid, &n, &end) != 2) continue;
+    if (e->d_name[end] != '\0' || pid <= 0 || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // Picks a free temporary name in `folder` and calls `make` with it until it
 // succeeds (0 or more) or fails otherwise than with EEXIST (-1, errno set).
-// `tempPath` is left holding the name taken, or empty.
-int CreateTemp(std::string& tempPath, const std::string& folder,
+// `tempPath` is left holding the name taken, or empty; `slot` its place for
+// the signal handlers, claimed before the file exists.
+int CreateTemp(std::string& tempPath, int& slot, const std::string& folder,
                const std::function<int(const std::string&)>& make) {
   static std::atomic<unsigned> counter{0};
+  RemoveStaleTemps(folder);
   for (;;) {
     tempPath = folder + "/.zorvik-" + std::to_string(::getpid()) + "-" +
                std::to_string(counter.fetch_add(1)) + ".tmp";
+    slot = RegisterTemp(tempPath);
     const int result = make(tempPath);
     if (result >= 0) return result;
-    if (errno != EEXIST) {
+    const int err = errno;
+    ReleaseTemp(slot);
+    if (err != EEXIST) {
       tempPath.clear();
+      errno = err;
       return -1;
     }
   }
@@ -107,6 +198,46 @@ int CreateTemp(std::string& tempPath, const std::string& folder,
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void CheckNameFits(const std::string& path) {
+  if (path.size() >= PATH_MAX) throw EInOutError(ENAMETOOLONG);
+  const std::string folder = ParentOf(path);
+  const auto slash = path.find_last_of('/');
+  const std::size_t length = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  static std::mutex mutex;
+  static std::string lastFolder;
+  static long lastLimit = -1;  // -1: no limit known
+  long limit;
+  {
+    const std::lock_guard lock(mutex);
+    if (folder != lastFolder) {
+      errno = 0;
+      const long asked = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+      // A folder that cannot be asked fails later, at the open, with its own
+      // error; it is asked again next time.
+      if (asked < 0 && errno != 0) return;
+      lastLimit = asked;
+      lastFolder = folder;
+    }
+    limit = lastLimit;
+  }
+  if (limit > 0 && length > static_cast<std::size_t>(limit)) throw EInOutError(ENAMETOOLONG);
+}
+
+void ForceNamedTemporaryFiles(bool on) { forceNamed.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+void InstallSignalHandling() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // nohup stays
+    struct sigaction sa {};
+    sa.sa_handler = RemoveTempsAndDie;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 InputFile::InputFile(const std::string& path) {
@@ -141,10 +272,6 @@ std::size_t InputFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
   return done;
 }
 
-void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const {
-  if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
-}
-
 namespace {
 // Refuses a final name that is a folder, an existing file without write
 // permission, or the file `mustNotBe`; a free name passes.
@@ -174,7 +301,7 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   // A file without a name: nothing to clean up after a failure, even a crash,
   // and a new name costs one directory entry instead of a create and a rename.
   // The final name is checked on Commit(), and only when it is taken.
-  if (ProcFdUsable()) {
+  if (!NamedTempForced() && ProcFdUsable()) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle_ = fd;
@@ -185,7 +312,7 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   }
 #endif
   CheckFinalName(finalPath, mustNotBe);
-  const int fd = CreateTemp(tempPath_, folder, [](const std::string& path) {
+  const int fd = CreateTemp(tempPath_, tempSlot_, folder, [](const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   });
   if (fd < 0) ThrowErrno(finalPath);
@@ -196,6 +323,7 @@ OutputFile::~OutputFile() {
   if (committed_) return;
   if (handle_ >= 0) ::close(Fd(handle_));
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  ReleaseTemp(tempSlot_);
 }
 
 void OutputFile::Write(const void* data, std::size_t n) {
@@ -229,7 +357,7 @@ void OutputFile::Commit() {
     }
     if (errno != EEXIST) ThrowErrno(finalPath_);
     CheckFinalName(finalPath_, mustNotBe_);
-    const int linked = CreateTemp(tempPath_, ParentOf(finalPath_), [&](const std::string& path) {
+    const int linked = CreateTemp(tempPath_, tempSlot_, ParentOf(finalPath_), [&](const std::string& path) {
       return LinkUnnamed(fd, path) ? 0 : -1;
     });
     if (linked < 0) ThrowErrno(finalPath_);
@@ -237,6 +365,7 @@ void OutputFile::Commit() {
   handle_ = -1;
   if (::close(fd) != 0) ThrowErrno(finalPath_);
   if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ThrowErrno(finalPath_);
+  ReleaseTemp(tempSlot_);
   committed_ = true;
 }
 

@@ -95,6 +95,29 @@ bool FileExists(const std::string& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+void CheckNameFits(const std::string& path) {
+  // Every file system Windows writes to (NTFS, FAT with long names, exFAT,
+  // ReFS) takes at most 255 UTF-16 units in one name.
+  constexpr std::size_t kMaxComponent = 255;
+  const auto sep = path.find_last_of("\\/");
+  const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  if (name.size() <= kMaxComponent) return;  // no UTF-8 this short is longer in UTF-16
+  std::wstring wide;
+  try {
+    wide = Widen(name);
+  } catch (const EInOutError&) {
+    return;  // the open reports it
+  }
+  if (wide.size() > kMaxComponent) throw EInOutError(ERROR_FILENAME_EXCED_RANGE);
+}
+
+// Windows has no unnamed files: the temporary file always has a name.
+void ForceNamedTemporaryFiles(bool) {}
+
+// No file-size signal, and a console interrupt ends the process by a path
+// that runs no handlers of ours.
+void InstallSignalHandling() {}
+
 InputFile::InputFile(const std::string& path) {
   // Reading only, and sharing everything, so that an archive marked
   // read-only, or one another program has open, can still be read.
@@ -138,10 +161,6 @@ std::size_t InputFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
     done += got;
   }
   return done;
-}
-
-void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const {
-  if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
 }
 
 OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)

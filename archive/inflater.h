@@ -1,4 +1,5 @@
-// Inflating the zlib stream of a packed entry, piece by piece into a sink.
+// Inflating the zlib stream of a packed entry with zlib's inflate(), taking
+// the packed bytes in pieces and handing the inflated bytes on in pieces.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,28 @@ namespace lod {
 // Receives inflated data in pieces, in order.
 using InflateSink = std::function<void(const unsigned char* data, std::size_t n)>;
 
+// Fills up to n bytes of `buffer` with the next packed bytes and returns how
+// many it gave; 0 means there are no more.
+using InflateSource = std::function<std::size_t(unsigned char* buffer, std::size_t n)>;
+
+// The piece sizes: packed bytes are asked of the source kInflateInPiece at a
+// time, and inflated bytes go to the sink in pieces of kInflateOutPiece (the
+// last one shorter). Together with zlib's 32 KiB window and its state this is
+// all the memory an inflation takes, whatever the entry's size.
+inline constexpr std::size_t kInflateInPiece = 64 * 1024;
+inline constexpr std::size_t kInflateOutPiece = 256 * 1024;
+
 // Inflates the zlib stream (header, deflate data, Adler-32, all verified) that
-// starts at in[0]; bytes after the stream's end are ignored. Throws
-// EZDecompressionError: "data error" for bad data or a bad Adler-32, "buffer
-// error" for a stream that ends before its end marker. Nothing is handed to
-// `sink` after a failure, but pieces handed before it are not taken back.
+// starts with the source's first byte; bytes after the stream's end are not
+// asked for or are ignored. Throws EZDecompressionError with zlib's text:
+// "data error" for bad data or a bad Adler-32, "buffer error" for a stream
+// that ends before its end marker; EOutOfMemory when zlib gets no memory.
+// Nothing is handed to `sink` after a failure, but pieces handed before it
+// are not taken back. The verdict and the output are those of one inflate()
+// over the whole stream, however the source cuts it.
+void InflateZlib(const InflateSource& source, const InflateSink& sink);
+
+// The same over bytes already in memory.
 void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink);
 
 }  // namespace lod

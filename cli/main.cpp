@@ -4,8 +4,10 @@
 
 #include "app.h"
 #include "console.h"
+#include "file_io.h"
 
 int main(int argc, char** argv) {
+  lod::io::InstallSignalHandling();
   std::ios::sync_with_stdio(false);
   const zorvik::cli::Console console = zorvik::cli::SetUpConsole(argc, argv);
   std::vector<const char*> args;

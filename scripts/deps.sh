@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libicu-dev libisal-dev
+  zlib1g-dev libicu-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev
   qt6-base-dev

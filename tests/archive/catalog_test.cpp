@@ -22,6 +22,7 @@ class Recorder : public lod::TLODLoadEvents {
   void OnMissing() override { log.push_back("missing"); }
   void OnCleared() override {
     EXPECT_TRUE(LODCat.empty());
+    records = 0;
     log.push_back("cleared");
   }
   void OnNotLOD() override {
@@ -34,11 +35,19 @@ class Recorder : public lod::TLODLoadEvents {
     for (const auto& r : LODCat) EXPECT_TRUE(r.Name.empty() && r.Position == 0 && r.Size == 0);
     log.push_back("count " + std::to_string(count));
   }
+  // Records are filled in order, so the next record being still empty shows
+  // that none after it has been touched; checking it alone keeps a
+  // 65535-record load linear.
   void OnRecord(std::size_t index) override {
-    for (std::size_t i = index + 1; i < LODCat.size(); ++i)
-      EXPECT_TRUE(LODCat[i].Name.empty() && LODCat[i].Position == 0 && LODCat[i].Size == 0);
+    EXPECT_EQ(index, records) << "records reported out of order";
+    ++records;
+    const std::size_t next = index + 1;
+    if (next < LODCat.size()) {
+      EXPECT_TRUE(LODCat.Name(next).empty() && LODCat.Position(next) == 0 && LODCat.Size(next) == 0);
+    }
     log.push_back("record " + std::to_string(index));
   }
+  std::size_t records = 0;
   void OnDone() override { log.push_back("done"); }
 };
 
@@ -104,7 +113,7 @@ TEST_F(CatalogTest, LoadsRecordsInOrderWithAbsolutePositions) {
 }
 
 TEST_F(CatalogTest, CountZeroLoadsAnEmptyCatalog) {
-  LODCat.resize(5);
+  LODCat.assign(5);
   const std::string path = Put(LodBuilder().Build());
   ASSERT_TRUE(lod::LoadLOD(path, events));
   EXPECT_EQ(events.log, (std::vector<std::string>{"cleared", "count 0", "done"}));
@@ -190,7 +199,7 @@ TEST_F(CatalogTest, BadSignatureIsNotAnArchive) {
     std::string bytes = LodBuilder().Add("a", "1").Build();
     bytes.replace(0, 4, sig);
     LODCount = 77;
-    LODCat.resize(2);
+    LODCat.assign(2);
     events.log.clear();
     EXPECT_FALSE(lod::LoadLOD(Put(bytes), events));
     EXPECT_EQ(events.log, (std::vector<std::string>{"cleared", "notlod"}));

@@ -24,8 +24,8 @@ class ExtractTest : public ::testing::Test {
     lod::TLODLoadEvents quiet;
     ASSERT_TRUE(lod::LoadLOD(archive, quiet));
   }
-  void Save(std::size_t i, bool unpack) {
-    lod::SaveLODEntry(lod::LODCat[i], out.folder(), archive, unpack);
+  void Save(std::size_t i, bool unpack, const std::string& outName = {}) {
+    lod::SaveLODEntry(lod::LODCat[i], out.folder(), archive, unpack, outName);
   }
   std::vector<std::string> OutFiles() const { return FilesIn(out.path()); }
   // Runs `f` and returns the message of the archive exception it raised.

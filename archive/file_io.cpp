@@ -1,0 +1,11 @@
+// The parts of the file layer that every platform shares.
+#include "errors.h"
+#include "file_io.h"
+
+namespace lod::io {
+
+void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const {
+  if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
+}
+
+}  // namespace lod::io
