@@ -20,6 +20,7 @@
 #include "extract_fixture.h"
 #include "file_io.h"
 #include "inflater.h"
+#include "zlib_reference.h"
 #include "ro_mount.h"
 
 namespace fs = std::filesystem;
@@ -362,37 +363,6 @@ TEST_F(FaultsTest, EntryNamedLikeATemporaryFileIsWrittenUnderItsName) {
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{".zorvik-", ".zorvik-1-0.tmp"}));
 }
 
-// zlib's own verdict on a stream: its output, or its error text.
-std::pair<std::string, std::string> ZlibVerdict(const std::string& stream) {
-  z_stream zs{};
-  inflateInit(&zs);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  zs.avail_in = static_cast<uInt>(stream.size());
-  std::string out;
-  int ret;
-  do {
-    char buf[16384];
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    ret = inflate(&zs, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - zs.avail_out);
-  } while (ret == Z_OK);
-  inflateEnd(&zs);
-  if (ret != Z_STREAM_END) return {"", lod::ZLibMessage(ret)};  // what came before is no result
-  return {out, ""};
-}
-
-std::pair<std::string, std::string> OurVerdict(const std::string& stream) {
-  std::string out;
-  try {
-    lod::InflateZlib(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(),
-                     [&](const unsigned char* p, std::size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
-  } catch (const lod::EZDecompressionError& e) {
-    return {"", e.what()};
-  }
-  return {out, ""};
-}
-
 TEST(InflaterTest, AgreesWithZlibOnDamagedStreams) {
   // Streams of every block type, each cut short at many points and with
   // single bits flipped all along it: the same bytes or the same error text.
@@ -415,12 +385,16 @@ TEST(InflaterTest, AgreesWithZlibOnDamagedStreams) {
     }
     damaged.push_back(good + "trailing bytes are ignored");
     for (const std::string& s : damaged) {
-      const auto expected = ZlibVerdict(s);
-      const auto got = OurVerdict(s);
-      ++checked;
-      if (got != expected && ++failures <= 5)
-        ADD_FAILURE() << "stream of " << s.size() << " bytes: zlib \"" << expected.second << "\" "
-                      << expected.first.size() << " bytes, ours \"" << got.second << "\" " << got.first.size();
+      const auto expected = lodtest::ZlibVerdict(s);
+      // Whole, and in pieces small enough to cut every field somewhere.
+      for (const std::size_t piece : {lod::kInflateInPiece, std::size_t{1}, std::size_t{7}}) {
+        const auto got = lodtest::OurVerdict(s, piece);
+        ++checked;
+        if (got != expected && ++failures <= 5)
+          ADD_FAILURE() << "stream of " << s.size() << " bytes in pieces of " << piece << ": zlib \""
+                        << expected.error << "\" " << expected.out.size() << " bytes, ours \"" << got.error
+                        << "\" " << got.out.size();
+      }
     }
   }
   EXPECT_EQ(failures, 0) << "of " << checked;
