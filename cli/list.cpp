@@ -39,15 +39,34 @@ class PackedQuery {
   lod::ArchiveReader reader_;
 };
 
-using ByteCells = std::array<std::string, 256>;
+// What one stored byte becomes: at most a few bytes of UTF-8 or an escape.
+struct Cell {
+  char bytes[7];
+  unsigned char size;
+};
+// The cells of the 256 bytes, and for each byte whether its cell is the byte
+// itself, so that a name of such bytes alone is copied whole.
+struct ByteCells {
+  std::array<Cell, 256> cell;
+  std::array<bool, 256> same;
+};
+
+ByteCells MakeCells(std::string (*make)(unsigned char)) {
+  ByteCells c{};
+  for (int b = 0; b < 256; ++b) {
+    const std::string text = make(static_cast<unsigned char>(b));
+    c.cell[b].size = static_cast<unsigned char>(text.size());
+    text.copy(c.cell[b].bytes, sizeof c.cell[b].bytes);
+    c.same[b] = text.size() == 1 && static_cast<unsigned char>(text[0]) == b;
+  }
+  return c;
+}
+
+std::string Decoded(unsigned char b) { return lod::Cp1251ToUtf8(std::string(1, static_cast<char>(b))); }
 
 // What each byte of a stored name shows as in the table.
 const ByteCells& TableCells() {
-  static const ByteCells cells = [] {
-    ByteCells c;
-    for (int b = 0; b < 256; ++b) c[b] = Printable(lod::Cp1251ToUtf8(std::string(1, static_cast<char>(b))));
-    return c;
-  }();
+  static const ByteCells cells = MakeCells([](unsigned char b) { return Printable(Decoded(b)); });
   return cells;
 }
 
@@ -81,11 +100,7 @@ std::string JsonEscaped(const std::string& utf8) {
 }
 
 const ByteCells& JsonCells() {
-  static const ByteCells cells = [] {
-    ByteCells c;
-    for (int b = 0; b < 256; ++b) c[b] = JsonEscaped(lod::Cp1251ToUtf8(std::string(1, static_cast<char>(b))));
-    return c;
-  }();
+  static const ByteCells cells = MakeCells([](unsigned char b) { return JsonEscaped(Decoded(b)); });
   return cells;
 }
 
@@ -106,7 +121,16 @@ class BlockWriter {
     buf_.append(digits, r.ptr);
   }
   void Name(std::string_view stored, const ByteCells& cells) {
-    for (const char b : stored) buf_ += cells[static_cast<unsigned char>(b)];
+    bool same = true;
+    for (const char b : stored) same = same && cells.same[static_cast<unsigned char>(b)];
+    if (same) {
+      buf_.append(stored);
+      return;
+    }
+    for (const char b : stored) {
+      const Cell& c = cells.cell[static_cast<unsigned char>(b)];
+      buf_.append(c.bytes, c.size);
+    }
   }
   // Ends a record: the block goes out when full.
   void EndRecord() {
