@@ -1,6 +1,9 @@
 // cat and test: entries read as an unpacking save would read them, to
 // standard output or nowhere.
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -15,8 +18,30 @@
 #include "extract.h"
 #include "selection.h"
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 namespace zorvik::cli {
 namespace {
+
+// A temporary file that the system removes when it is closed, or when the
+// program ends however it ends. Windows' tmpfile() wants the root folder of
+// the current drive, which users may not write to: there the file goes into
+// the user's temporary folder, opened to be deleted on close.
+std::FILE* OpenSpillFile() {
+#ifdef _WIN32
+  static std::atomic<unsigned> serial{0};
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return nullptr;
+  const std::filesystem::path path =
+      dir / ("zorvik-cat-" + std::to_string(::_getpid()) + "-" + std::to_string(serial++) + ".tmp");
+  return ::_wfopen(path.c_str(), L"w+bTD");
+#else
+  return std::tmpfile();
+#endif
+}
 
 // An entry's output held back until the whole entry has been read, so that
 // a stream that fails to inflate puts nothing on standard output. Up to
@@ -30,7 +55,7 @@ class HeldOutput {
       return;
     }
     if (spill_ == nullptr) {
-      spill_.reset(std::tmpfile());
+      spill_.reset(OpenSpillFile());
       if (spill_ == nullptr) throw lod::EInOutError(errno);
     }
     if (std::fwrite(data, 1, n, spill_.get()) != n) throw lod::EInOutError(lod::kDiskFull);
