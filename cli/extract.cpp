@@ -4,9 +4,9 @@
 // file); the main thread takes the results strictly in catalog order, writes
 // every message and commits each file under its name. So the files, the
 // messages and where a failure stops the run are those of a serial run
-// whatever the number of threads. Workers stay at most kAheadPerJob entries
-// per thread ahead of the commits, which bounds the temporary files open at
-// once and the memory held.
+// whatever the number of threads. Workers stay a few entries per thread ahead
+// of the commits, which bounds the temporary files open at once and the
+// memory held.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -32,7 +32,11 @@
 namespace zorvik::cli {
 namespace {
 
+// How far the workers may run ahead of the commits: kAheadPerJob entries per
+// thread, but never more than kMaxAhead (each holds an open file) unless the
+// threads themselves are more.
 constexpr std::size_t kAheadPerJob = 4;
+constexpr std::size_t kMaxAhead = 64;
 
 // The progress line: rewritten in place on a terminal, at most ten times a
 // second so that small entries do not wait for the screen.
@@ -123,7 +127,9 @@ class Workers {
  public:
   Workers(unsigned jobs, std::size_t total,
           std::function<Outcome(std::size_t)> prepare)
-      : prepare_(std::move(prepare)), slots_(total), ahead_(jobs * kAheadPerJob) {
+      : prepare_(std::move(prepare)),
+        slots_(total),
+        ahead_(std::max<std::size_t>(jobs, std::min(jobs * kAheadPerJob, kMaxAhead))) {
     for (unsigned t = 0; t < jobs; ++t) threads_.emplace_back([this] { Run(); });
   }
   ~Workers() {
