@@ -14,6 +14,7 @@ struct Arguments {
   ListArgs list;
   ExtractArgs extract;
   TestArgs test;
+  CatArgs cat;
 };
 
 // One row per subcommand: it drives both the help text and the dispatch.
@@ -28,6 +29,8 @@ const Subcommand kSubcommands[] = {
     {"list", "Show every catalog record: index, name, position and size",
      [](CLI::App& app, Arguments& a) {
        app.add_flag("--json", a.list.json, "Write one JSON object instead of a table");
+       app.add_flag("-l,--long", a.list.longFormat,
+                    "Also show whether extract would unpack each entry (column Packed)");
        app.add_option("ARCHIVE", a.list.archive, "The LOD archive")->required();
      },
      [](const Arguments& a, Output& io) { return RunList(a.list, io); }},
@@ -36,15 +39,33 @@ const Subcommand kSubcommands[] = {
        app.add_flag("--raw", a.extract.raw, "Write every entry byte for byte, as stored");
        app.add_flag("--keep-going", a.extract.keepGoing,
                     "Go on after a failing entry and report every failure");
+       app.add_flag("-k,--keep-old-files", a.extract.keepOld,
+                    "Never replace an existing file: skip its entry with a warning");
+       app.add_option("-j,--jobs", a.extract.jobs,
+                      "Entries prepared at once (default: the number of processors)")
+           ->type_name("N")
+           ->check(CLI::Range(1u, 256u));
        app.add_option("-C,--directory", a.extract.folder,
                       "Folder to write into (created when missing; default: the current one)");
        app.add_option("ARCHIVE", a.extract.archive, "The LOD archive")->required();
-       app.add_option("NAME", a.extract.names, "Write only the entries with these names");
+       app.add_option("NAME", a.extract.names,
+                      "Write only these entries: exact names, or patterns with *, ? and [...]");
      },
      [](const Arguments& a, Output& io) { return RunExtract(a.extract, io); }},
-    {"test", "Check that every entry can be read and unpacked, writing nothing",
+    {"cat", "Write entries' data to standard output, unpacking the packed ones",
+     [](CLI::App& app, Arguments& a) {
+       app.add_flag("--raw", a.cat.raw, "Write the data byte for byte, as stored");
+       app.add_option("ARCHIVE", a.cat.archive, "The LOD archive")->required();
+       app.add_option("NAME", a.cat.names,
+                      "The entries, in catalog order: exact names, or patterns with *, ? and [...]")
+           ->required();
+     },
+     [](const Arguments& a, Output& io) { return RunCat(a.cat, io); }},
+    {"test", "Check that entries can be read and unpacked, writing nothing",
      [](CLI::App& app, Arguments& a) {
        app.add_option("ARCHIVE", a.test.archive, "The LOD archive")->required();
+       app.add_option("NAME", a.test.names,
+                      "Check only these entries: exact names, or patterns with *, ? and [...]");
      },
      [](const Arguments& a, Output& io) { return RunTest(a.test, io); }},
 };

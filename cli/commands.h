@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace zorvik::cli {
+#include "text.h"
 
-inline constexpr const char* kProgramName = "zorvik-cli";
+namespace zorvik::cli {
 
 // Exit statuses.
 inline constexpr int kSuccess = 0;
@@ -26,36 +26,45 @@ struct Output {
 struct ListArgs {
   std::string archive;
   bool json = false;
+  bool longFormat = false;  // also whether extract would unpack each entry
 };
 
 struct ExtractArgs {
   std::string archive;
-  std::vector<std::string> names;  // UTF-8; empty: every entry
+  std::vector<std::string> names;  // UTF-8 names or patterns; empty: every entry
   std::string folder = ".";
   bool raw = false;
   bool keepGoing = false;
+  bool keepOld = false;  // an existing file is left alone and the entry skipped
+  unsigned jobs = 0;     // entries prepared at once; 0: one per processor
 };
 
 struct TestArgs {
   std::string archive;
+  std::vector<std::string> names;  // as for extract
+};
+
+struct CatArgs {
+  std::string archive;
+  std::vector<std::string> names;  // at least one
+  bool raw = false;
 };
 
 // Every catalog record as a table, or as one JSON object with `json`.
 int RunList(const ListArgs& args, Output& io);
 
-// Writes the entries (all, or those whose decoded names are given) into the
-// folder with SaveLODEntry, unpacking unless `raw`.
+// Writes the chosen entries into the folder, unpacking unless `raw`.
 int RunExtract(const ExtractArgs& args, Output& io);
 
-// Reads every entry as an unpacking save would, writing nothing; one line per
-// failing entry and a closing summary on `out`.
+// Reads the chosen entries as an unpacking save would, writing nothing; one
+// line per failing entry and a closing summary on `out`.
 int RunTest(const TestArgs& args, Output& io);
 
-// Writes "zorvik-cli: MESSAGE" as one line.
-void WriteError(std::ostream& err, const std::string& message);
+// Writes the chosen entries' data, one after the other, to `out`.
+int RunCat(const CatArgs& args, Output& io);
 
-// The text a person sees for a name: control characters, which a terminal
-// could take as commands, become '?'.
-std::string Printable(const std::string& utf8);
+// Loads the catalog of `archive` into LODCat. On failure writes the message
+// the window would show and returns false.
+bool LoadArchive(const std::string& archive, std::ostream& err);
 
 }  // namespace zorvik::cli

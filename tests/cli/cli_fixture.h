@@ -1,11 +1,30 @@
 // Archives for the command-line tests, built in code.
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app.h"
 #include "lod_builder.h"
 
 namespace clitest {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+// zorvik-cli's command line run in this process, streams captured.
+inline Result Cli(std::vector<std::string> args, bool progress = false) {
+  args.insert(args.begin(), "zorvik-cli");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  zorvik::cli::Output io{out, err, progress};
+  const int status = zorvik::cli::RunCli(static_cast<int>(argv.size()), argv.data(), io);
+  return {status, out.str(), err.str()};
+}
 
 // "карта.bin" in code page 1251, as an archive stores it.
 inline const std::string kMapCp1251 = "\xEA\xE0\xF0\xF2\xE0.bin";

@@ -26,22 +26,11 @@ using lodtest::WriteFile;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using clitest::Cli;
+using clitest::Result;
 
 class CliTest : public ::testing::Test {
  protected:
-  Result Cli(std::vector<std::string> args, bool progress = false) {
-    args.insert(args.begin(), "zorvik-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    zorvik::cli::Output io{out, err, progress};
-    const int status = zorvik::cli::RunCli(static_cast<int>(argv.size()), argv.data(), io);
-    return {status, out.str(), err.str()};
-  }
   void Archive(const LodBuilder& b) { WriteFile(archive, b.Build()); }
   std::vector<std::string> OutFiles() const { return lodtest::FilesIn(out.path()); }
 
@@ -155,7 +144,7 @@ TEST_F(CliTest, ExtractByNameWritesOnlyThoseInCatalogOrder) {
               .Add("a.txt", std::string(60, 'A')));  // a later entry of the same name wins
   const Result r = Cli({"extract", "-C", out.path(), archive, kMapUtf8, "a.txt", "a.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "zorvik-cli: warning: 'a.txt' (entry 3) replaces entry 0 of the same name\n");
   EXPECT_EQ(OutFiles(), (std::vector<std::string>{"a.txt", kMapUtf8}));
   EXPECT_EQ(ReadFile(out / "a.txt"), std::string(60, 'A'));
 }
@@ -315,7 +304,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   Archive(LodBuilder());
   const std::vector<std::vector<std::string>> cases = {
       {}, {"lsit", archive}, {"list"}, {"list", "--jsn", archive}, {"extract", "-C"},
-      {"test", archive, "extra"}, {"list", archive, archive},
+      {"cat", archive}, {"extract", "-j", "0", archive}, {"list", archive, archive},
   };
   for (const auto& args : cases) {
     const Result r = Cli(args);
@@ -325,7 +314,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     EXPECT_NE(r.err.find("\nRun with --help for more information.\n"), std::string::npos) << r.err;
   }
   EXPECT_EQ(Cli({}).err,
-            "zorvik-cli: a subcommand is required: list, extract, test\n"
+            "zorvik-cli: a subcommand is required: list, extract, cat, test\n"
             "Run with --help for more information.\n");
 }
 
@@ -336,11 +325,11 @@ TEST_F(CliTest, HelpAndVersion) {
   r = Cli({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* word : {"list", "extract", "test", "--version"})
+  for (const char* word : {"list", "extract", "cat", "test", "--version"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   r = Cli({"extract", "--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--raw", "--keep-going", "-C", "ARCHIVE", "NAME"})
+  for (const char* word : {"--raw", "--keep-going", "--keep-old-files", "--jobs", "-C", "ARCHIVE", "NAME"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,119 @@
+#include "pattern.h"
+
+#include <cstddef>
+#include <string>
+
+namespace zorvik::cli {
+namespace {
+
+// Code points of UTF-8 text; a byte that starts no valid sequence stands for
+// itself, moved out of the way of every real character.
+std::u32string Decode(std::string_view s) {
+  constexpr char32_t kStrayByte = 0x110000;
+  std::u32string out;
+  out.reserve(s.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = byte(i);
+    std::size_t len = 1;
+    char32_t cp = c, least = 0;
+    if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
+    else if (c >= 0x80) len = 0;
+    bool valid = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; valid && k < len; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    valid = valid && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+      out += kStrayByte + c;
+      ++i;
+    } else {
+      out += cp;
+      i += len;
+    }
+  }
+  return out;
+}
+
+// Matches a bracket expression that starts at p[at] == '['. Returns false
+// with `end` == at when there is no closing ']' (the '[' is then a literal);
+// otherwise sets `end` just past the ']' and `hit` to whether c is in the set.
+bool Bracket(const std::u32string& p, std::size_t at, char32_t c, std::size_t& end, bool& hit) {
+  std::size_t i = at + 1;
+  const bool negate = i < p.size() && (p[i] == U'!' || p[i] == U'^');
+  if (negate) ++i;
+  bool in = false;
+  bool first = true;
+  while (i < p.size() && (first || p[i] != U']')) {
+    first = false;
+    char32_t lo = p[i];
+    if (lo == U'\\' && i + 1 < p.size()) lo = p[++i];
+    ++i;
+    char32_t hi = lo;
+    if (i + 1 < p.size() && p[i] == U'-' && p[i + 1] != U']') {
+      hi = p[i + 1];
+      i += 2;
+      if (hi == U'\\' && i < p.size()) hi = p[i++];
+    }
+    if (lo <= c && c <= hi) in = true;
+  }
+  if (i >= p.size()) {
+    end = at;
+    return false;
+  }
+  end = i + 1;
+  hit = in != negate;
+  return true;
+}
+
+// One character of the pattern at p[i] against c; sets `next` past it.
+bool One(const std::u32string& p, std::size_t i, char32_t c, std::size_t& next) {
+  if (p[i] == U'?') {
+    next = i + 1;
+    return true;
+  }
+  if (p[i] == U'[') {
+    bool hit = false;
+    if (Bracket(p, i, c, next, hit)) return hit;
+  }
+  if (p[i] == U'\\' && i + 1 < p.size()) ++i;
+  next = i + 1;
+  return p[i] == c;
+}
+
+}  // namespace
+
+bool IsPattern(std::string_view text) {
+  return text.find_first_of("*?[") != std::string_view::npos;
+}
+
+bool MatchPattern(std::string_view pattern, std::string_view name) {
+  const std::u32string p = Decode(pattern);
+  const std::u32string s = Decode(name);
+  // The usual greedy walk: on a mismatch, go back to the last '*' and let it
+  // take one more character. Linear in practice, never exponential.
+  std::size_t pi = 0, si = 0;
+  std::size_t starP = std::u32string::npos, starS = 0;
+  while (si < s.size()) {
+    std::size_t next = 0;
+    if (pi < p.size() && p[pi] == U'*') {
+      starP = ++pi;
+      starS = si;
+    } else if (pi < p.size() && One(p, pi, s[si], next)) {
+      pi = next;
+      ++si;
+    } else if (starP != std::u32string::npos) {
+      pi = starP;
+      si = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == U'*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace zorvik::cli

@@ -1,0 +1,72 @@
+#include "text.h"
+
+namespace zorvik::cli {
+
+void WriteError(std::ostream& err, const std::string& message) {
+  err << kProgramName << ": " << message << '\n' << std::flush;
+}
+
+std::string Printable(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = byte(i);
+    // Length of the sequence that starts here, and the least code point it may hold.
+    std::size_t len = 1;
+    char32_t cp = c, least = 0;
+    if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
+    else if (c >= 0x80) len = 0;  // a stray continuation byte or an invalid lead
+    bool valid = len != 0 && i + len <= utf8.size();
+    for (std::size_t k = 1; valid && k < len; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    valid = valid && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    // C0 controls, DEL and C1 controls (0x98 of code page 1251 decodes to one).
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+      out += '?';
+    else
+      out.append(utf8, i, len);
+    i += len;
+  }
+  return out;
+}
+
+std::string EntryLabel(std::size_t index, const std::string& utf8) {
+  if (utf8.empty()) return "entry " + std::to_string(index) + " (empty name)";
+  return Printable(utf8);
+}
+
+std::string QuotedEntry(std::size_t index, const std::string& utf8) {
+  if (utf8.empty()) return EntryLabel(index, utf8);
+  return "'" + Printable(utf8) + "'";
+}
+
+std::string Entries(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+std::size_t Width(const std::string& printable) {
+  std::size_t n = 0;
+  for (const unsigned char c : printable) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Shorten(const std::string& printable, std::size_t limit) {
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < printable.size(); ++i) {
+    if ((static_cast<unsigned char>(printable[i]) & 0xC0) != 0x80 && points++ == limit)
+      return printable.substr(0, i);
+  }
+  return printable;
+}
+
+}  // namespace zorvik::cli

@@ -1,0 +1,36 @@
+// The texts zorvik-cli shows a person: error lines, names made safe for a
+// terminal, and entries named so that every message can be read.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace zorvik::cli {
+
+inline constexpr const char* kProgramName = "zorvik-cli";
+
+// Writes "zorvik-cli: MESSAGE" as one line.
+void WriteError(std::ostream& err, const std::string& message);
+
+// The text a person sees for a name: control characters, which a terminal
+// could take as commands, become '?'.
+std::string Printable(const std::string& utf8);
+
+// Entry `index` with the decoded name `utf8` as a message names it: the
+// printable name, or "entry 12 (empty name)" when it has none.
+std::string EntryLabel(std::size_t index, const std::string& utf8);
+
+// The same in a sentence: "'name'", or "entry 12 (empty name)" unquoted.
+std::string QuotedEntry(std::size_t index, const std::string& utf8);
+
+// "1 entry", "3 entries".
+std::string Entries(std::size_t n);
+
+// Columns on screen of text made by Printable: one per code point.
+std::size_t Width(const std::string& printable);
+
+// The first `limit` code points of printable text.
+std::string Shorten(const std::string& printable, std::size_t limit);
+
+}  // namespace zorvik::cli

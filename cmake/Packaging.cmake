@@ -1,0 +1,34 @@
+# `cmake --build build --target package`: on Linux a Debian package with both
+# programs, the desktop entry, the icon, the MIME type, the manual page and the
+# completion, its Depends computed from the libraries linked; on Windows a zip
+# with the two programs and a short readme.
+set(CPACK_PACKAGE_NAME zorvik)
+set(CPACK_PACKAGE_VENDOR "Zorvik")
+set(CPACK_PACKAGE_CONTACT "Zorvik developers <zorvik@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer and extractor for LOD resource archives")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Zorvik opens LOD resource archives (.lod, .dod, .mm6), lists their entries "
+    "and writes them out as files, unpacking the zlib-packed ones. zorvik-cli "
+    "does the same from the command line, for scripts.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "zorvik-${PROJECT_VERSION}-windows")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # The window program, where this build makes one.
+  if(TARGET zorvik)
+    install(TARGETS zorvik RUNTIME DESTINATION .)
+  endif()
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt DESTINATION . RENAME README.txt)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zorvik_VERSION_ARCH.deb
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/zorvik")
+endif()
+
+include(CPack)
