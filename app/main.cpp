@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   lod::io::InstallSignalHandling();
   QtDialogs dialogs;
-  Application app(argc, argv, dialogs);
+  Application app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/zorvik.png")));
 
   auto form = std::make_unique<TForm1>(dialogs);

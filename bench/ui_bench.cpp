@@ -28,15 +28,15 @@ namespace {
 // Answers every dialog at once: the archive to open, the folder to fill.
 class BenchDialogs : public Dialogs {
  public:
-  QString archive, folder;
-  std::optional<QString> openFile(QWidget*) override { return archive; }
-  std::optional<QString> saveFile(QWidget*, const QString&) override { return std::nullopt; }
-  QString selectDir(QWidget*, const QString&) override { return folder; }
-  void message(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-  bool confirm(QWidget*, const QString&) override { return false; }
-  void about(QWidget*, const QString&, const QString&) override {}
-  void errorBox(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+  std::string archive, folder;
+  std::optional<std::string> openFile() override { return archive; }
+  std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
+  std::string selectDir(const std::string&) override { return folder; }
+  void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+  bool confirm(const std::string&) override { return false; }
+  void about(const std::string&, const std::string&) override {}
+  void errorBox(const std::string&, const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
   }
 };
 
@@ -80,7 +80,7 @@ void Empty(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   BenchDialogs dialogs;
-  Application app(argc, argv, dialogs);
+  Application app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_bench WORKDIR [zorvik-cli]\n");
     return 2;
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   const fs::path archive = work / "many.lod";
   lodtest::WriteFile(archive, ManyEntries());
-  dialogs.archive = QString::fromStdString(archive.string());
+  dialogs.archive = archive.string();
   const fs::path out = work / "out";
-  dialogs.folder = QString::fromStdString(out.string());
+  dialogs.folder = out.string();
 
   TForm1 form(dialogs);
   form.show();
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     const double viaCli = TimeMs([&] { Empty(out); }, [&] {
       QProcess p;
       p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      p.start(cli, {QStringLiteral("extract"), dialogs.archive, QStringLiteral("-C"),
-                    dialogs.folder});
+      p.start(cli, {QStringLiteral("extract"), QString::fromStdString(dialogs.archive), QStringLiteral("-C"),
+                    QString::fromStdString(dialogs.folder)});
       p.waitForFinished(-1);
       if (p.exitCode() != 0) std::fprintf(stderr, "zorvik-cli failed: %d\n", p.exitCode());
     }, runs);

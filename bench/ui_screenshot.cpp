@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   QtDialogs dialogs;
-  Application app(argc, argv, dialogs);
+  Application app(argc, argv);
   if (argc < 3) return 2;
   app.setWindowIcon(QIcon(QStringLiteral(":/zorvik.png")));
 

@@ -11,9 +11,8 @@ scripts/deps.sh clang libclang-rt-14-dev
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZORVIK_SANITIZE=ON
 cmake --build "$build" -j2
-# Whole stacks at each allocation, so that the few leaks inside Qt itself
-# can be told apart from ours (scripts/lsan.supp).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# No leak is suppressed: no exception passes through Qt's event code any
+# more, so Qt's own cleanup always runs.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j2

@@ -1,5 +1,6 @@
 #include "QtDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -49,8 +50,18 @@ std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text)
   return box;
 }
 
-std::optional<QString> QtDialogs::openFile(QWidget* owner) {
-  QFileDialog dialog(owner);
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Every dialog is owned by the window that is active when it opens: the main
+// window, or the dialog that opened it.
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+std::optional<std::string> QtDialogs::openFile() {
+  QFileDialog dialog(Owner());
   SetUpOpenDialog(dialog);
   if (!openFilter_.isEmpty()) dialog.selectNameFilter(openFilter_);
   if (!lastOpened_.isEmpty()) {
@@ -60,38 +71,38 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   lastOpened_ = dialog.selectedFiles().first();
   openFilter_ = dialog.selectedNameFilter();
-  return lastOpened_;
+  return lastOpened_.toStdString();
 }
 
-std::optional<QString> QtDialogs::saveFile(QWidget* owner, const QString& proposedName) {
-  QFileDialog dialog(owner);
+std::optional<std::string> QtDialogs::saveFile(const std::string& proposedName) {
+  QFileDialog dialog(Owner());
   SetUpSaveDialog(dialog);
   if (!lastSaveFolder_.isEmpty()) dialog.setDirectory(lastSaveFolder_);
-  dialog.selectFile(proposedName);
+  dialog.selectFile(Q(proposedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString path = dialog.selectedFiles().first();
   lastSaveFolder_ = QFileInfo(path).absolutePath();
-  return path;
+  return path.toStdString();
 }
 
-QString QtDialogs::selectDir(QWidget* owner, const QString& prompt) {
-  return SelectDir(prompt, owner);
+std::string QtDialogs::selectDir(const std::string& prompt) {
+  return SelectDir(Q(prompt), Owner()).toStdString();
 }
 
-void QtDialogs::message(QWidget* owner, const QString& text) {
-  MakeOkBox(owner, QMessageBox::Critical, QStringLiteral("Error"), text)->exec();
+void QtDialogs::message(const std::string& text) {
+  MakeOkBox(Owner(), QMessageBox::Critical, QStringLiteral("Error"), Q(text))->exec();
 }
 
-bool QtDialogs::confirm(QWidget* owner, const QString& text) {
-  const auto box = MakeConfirmBox(owner, text);
+bool QtDialogs::confirm(const std::string& text) {
+  const auto box = MakeConfirmBox(Owner(), Q(text));
   box->exec();
   return box->clickedButton() == box->defaultButton();
 }
 
-void QtDialogs::about(QWidget* owner, const QString& caption, const QString& text) {
-  MakeOkBox(owner, QMessageBox::NoIcon, caption, text)->exec();
+void QtDialogs::about(const std::string& caption, const std::string& text) {
+  MakeOkBox(Owner(), QMessageBox::NoIcon, Q(caption), Q(text))->exec();
 }
 
-void QtDialogs::errorBox(QWidget* owner, const QString& caption, const QString& text) {
-  MakeOkBox(owner, QMessageBox::Critical, caption, text)->exec();
+void QtDialogs::errorBox(const std::string& caption, const std::string& text) {
+  MakeOkBox(Owner(), QMessageBox::Critical, Q(caption), Q(text))->exec();
 }

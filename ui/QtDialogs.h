@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QString>
 #include <memory>
 
 #include "Dialogs.h"
@@ -19,13 +20,13 @@ std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text)
 
 class QtDialogs : public Dialogs {
  public:
-  std::optional<QString> openFile(QWidget* owner) override;
-  std::optional<QString> saveFile(QWidget* owner, const QString& proposedName) override;
-  QString selectDir(QWidget* owner, const QString& prompt) override;
-  void message(QWidget* owner, const QString& text) override;
-  bool confirm(QWidget* owner, const QString& text) override;
-  void about(QWidget* owner, const QString& caption, const QString& text) override;
-  void errorBox(QWidget* owner, const QString& caption, const QString& text) override;
+  std::optional<std::string> openFile() override;
+  std::optional<std::string> saveFile(const std::string& proposedName) override;
+  std::string selectDir(const std::string& prompt) override;
+  void message(const std::string& text) override;
+  bool confirm(const std::string& text) override;
+  void about(const std::string& caption, const std::string& text) override;
+  void errorBox(const std::string& caption, const std::string& text) override;
 
  private:
   // Each file dialog opens with what it returned when last confirmed, and

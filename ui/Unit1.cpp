@@ -9,26 +9,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
 #include <QUrl>
 
-#include "Dialogs.h"
 #include "EntryListModel.h"
 #include "catalog.h"
 #include "codepage.h"
-#include "extract.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Зорвик LODов");
-const QString kNoArchive = QStringLiteral("нет");
-
-constexpr char kEsc = 27;
-constexpr char kEnter = 13;
+using window::kEnter;
+using window::kEsc;
 
 // The typed character of a key press as one 8-bit character; 0 for keys
 // that type nothing this window reacts to.
@@ -54,77 +50,14 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-// The window's answers to a load's progress. Rows are queued as the records
-// come and shown together when the catalog is read, or when the load ends
-// early, so the list holds every record read before a failure.
-class TForm1::LoadReactions : public lod::TLODLoadEvents {
- public:
-  explicit LoadReactions(TForm1& form) : f_(form) {}
-  ~LoadReactions() override { f_.entries_->flush(); }
-
-  void OnMissing() override { f_.dialogs_.message(&f_, QStringLiteral("Файл не найден.")); }
-
-  void OnCleared() override { f_.entries_->clear(); }
-
-  void OnNotLOD() override {
-    f_.dialogs_.message(&f_, QStringLiteral("Файл не соответствует формату LOD"));
-    f_.setWindowTitle(kCaption);
-    f_.setCaption(f_.Label1, kNoArchive);
-    f_.setCaption(f_.Label4, QStringLiteral("0"));
-  }
-
-  void OnCount(std::uint16_t) override {
-    f_.setCaption(f_.Label1, f_.openFileName_);
-    f_.setCaption(f_.Label4, QString::number(lod::LODCount));
-    f_.setWindowTitle(kCaption + QStringLiteral(" - ") + f_.openFileName_);
-    f_.ProgressBar1->setMaximum(lod::LODCount);
-    f_.ProgressBar1->show();
-  }
-
-  void OnRecord(std::size_t index) override {
-    const lod::TLODCatRec& rec = lod::LODCat[index];
-    f_.entries_->append(QString::fromStdString(lod::Cp1251ToUtf8(rec.Name)), rec.Position,
-                        rec.Size);
-    f_.ProgressBar1->setValue(static_cast<int>(index));
-  }
-
-  void OnDone() override {
-    f_.entries_->flush();
-    f_.ProgressBar1->hide();
-  }
-
- private:
-  TForm1& f_;
-};
-
-// Marks the walk of "Сохранить все": the commands that would replace the
-// catalog or start a second walk are unavailable until it ends, however it
-// ends; a quit asked for meanwhile is passed on then.
-class TForm1::WalkGuard {
- public:
-  explicit WalkGuard(TForm1& form) : f_(form) { f_.setSavingAll(true); }
-  ~WalkGuard() {
-    f_.setSavingAll(false);
-    if (f_.quitPending_) {
-      f_.quitPending_ = false;
-      emit f_.quitRequested();
-    }
-  }
-  WalkGuard(const WalkGuard&) = delete;
-  WalkGuard& operator=(const WalkGuard&) = delete;
-
- private:
-  TForm1& f_;
-};
-
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs),
-      entries_(new EntryListModel(this)) {
+      entries_(new EntryListModel(this)),
+      window_(*this, dialogs) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(kCaption);
+  setWindowTitle(QString::fromUtf8(window::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
   move(247, 157);
@@ -153,7 +86,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     place(l, name, left, top, width, 13);
     return l;
   };
-  Label1 = label("Label1", kNoArchive, 72, 302, 17);
+  Label1 = label("Label1", QString::fromUtf8(window::kNoArchive), 72, 302, 17);
   Label2 = label("Label2", QStringLiteral("Файл:"), 8, 302, 38);
   Label2->setFont(bold);
 
@@ -243,87 +176,66 @@ void TForm1::setCaption(QLabel* label, const QString& text) {
   label->adjustSize();  // the label grows and shrinks with its text
 }
 
-void TForm1::setSavingAll(bool on) {
-  savingAll_ = on;
-  Button1->setEnabled(!on);
-  Button4->setEnabled(!on);
-  setAcceptDrops(!on);
+void TForm1::OpenFile() { window_.openFile(); }
+void TForm1::OpenArchive(const QString& path) { window_.openArchive(path.toStdString()); }
+void TForm1::app_exit() { window_.exit(); }
+void TForm1::save_file() { window_.saveFile(); }
+void TForm1::about() { window_.about(); }
+void TForm1::Button4Click() { window_.saveAll(); }
+void TForm1::form_key(char& key) { window_.formKey(key); }
+void TForm1::Key_press(char& key) { window_.listKey(key); }
+
+void TForm1::setTitle(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+void TForm1::setArchiveText(const std::string& text) {
+  setCaption(Label1, QString::fromStdString(text));
 }
 
-void TForm1::requestQuit() {
-  if (savingAll_)
-    quitPending_ = true;
-  else
-    emit quitRequested();
+std::string TForm1::archiveText() const { return Label1->text().toStdString(); }
+
+void TForm1::setCountText(const std::string& text) {
+  setCaption(Label4, QString::fromStdString(text));
 }
 
-void TForm1::OpenFile() {
-  const std::optional<QString> path = dialogs_.openFile(this);
-  if (!path) return;
-  OpenArchive(*path);
+void TForm1::clearRows() { entries_->clear(); }
+
+void TForm1::appendRow(std::size_t index) {
+  const lod::TLODCatRec rec = lod::LODCat[index];
+  entries_->append(QString::fromStdString(lod::Cp1251ToUtf8(rec.Name)), rec.Position, rec.Size);
 }
 
-void TForm1::OpenArchive(const QString& path) {
-  if (savingAll_) return;  // the walk reads the catalog that a load replaces
-  openFileName_ = path;
-  LoadReactions reactions(*this);
-  lod::LoadLOD(path.toStdString(), reactions);
+void TForm1::showRows() { entries_->flush(); }
+
+std::size_t TForm1::selectedCount() const {
+  return static_cast<std::size_t>(ListView1->selectionModel()->selectedRows().size());
 }
 
-void TForm1::app_exit() { requestQuit(); }
-
-void TForm1::form_key(char& key) {
-  if (key != kEsc) return;
-  if (dialogs_.confirm(this, QStringLiteral("Завершить работу программы?"))) requestQuit();
+std::size_t TForm1::firstSelected() const {
+  // The selection model lists rows in the order they were selected; the
+  // first one in list order is the lowest.
+  int first = -1;
+  for (const QModelIndex& i : ListView1->selectionModel()->selectedRows())
+    if (first < 0 || i.row() < first) first = i.row();
+  return static_cast<std::size_t>(first);
 }
 
-void TForm1::Key_press(char& key) {
-  if (key == kEnter) save_file();
+std::string TForm1::rowCaption(std::size_t row) const {
+  return entries_->index(static_cast<int>(row), 0).data().toString().toStdString();
 }
 
-void TForm1::about() {
-  dialogs_.about(this, QStringLiteral("О программе"),
-                 QStringLiteral("Зорвик LOD файлов. © Команда Зорвика, 2026"));
+void TForm1::setProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
+void TForm1::setProgress(int position) { ProgressBar1->setValue(position); }
+void TForm1::showProgress(bool shown) { ProgressBar1->setVisible(shown); }
+bool TForm1::unpack() const { return CheckBox1->isChecked(); }
+
+void TForm1::setWalking(bool walking) {
+  Button1->setEnabled(!walking);
+  Button4->setEnabled(!walking);
+  setAcceptDrops(!walking);
 }
 
-void TForm1::save_file() {
-  const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
-  if (selected.size() != 1) {
-    dialogs_.message(this, QStringLiteral("Нужно выделить из списка один файл."));
-    return;
-  }
-  const QModelIndex row = selected.first();
-  const std::optional<QString> path = dialogs_.saveFile(this, row.data().toString());
-  if (!path) return;
-  // The file the user confirmed is the one written: its folder, its name.
-  const qsizetype slash = path->lastIndexOf(QLatin1Char('/'));
-  const QString folder = path->left(slash + 1);
-  const QString name = path->mid(slash + 1);
-  lod::SaveLODEntry(lod::LODCat.at(static_cast<std::size_t>(row.row())), folder.toStdString(),
-                    Label1->text().toStdString(), CheckBox1->isChecked(), name.toStdString());
-}
-
-void TForm1::Button4Click() {
-  if (savingAll_) return;
-  const QString dir =
-      dialogs_.selectDir(this, QStringLiteral("Укажите каталог для записи распакованных файлов"));
-  if (dir.isEmpty()) return;
-  const std::string folder = dir.toStdString() + '/';
-
-  WalkGuard walk(*this);
-  ProgressBar1->setMaximum(lod::LODCount);
-  ProgressBar1->show();
-  const std::size_t n = lod::LODCat.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    // The path and the unpack switch as they are now: the box may be
-    // switched between two entries.
-    lod::SaveLODEntry(lod::LODCat[i], folder, Label1->text().toStdString(),
-                      CheckBox1->isChecked());
-    QCoreApplication::processEvents();
-    ProgressBar1->setValue(static_cast<int>(i));
-  }
-  ProgressBar1->hide();
-}
+void TForm1::pumpEvents() { QCoreApplication::processEvents(); }
+void TForm1::quit() { emit quitRequested(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
@@ -334,7 +246,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       if (watched != target) break;
       char key = TypedChar(*static_cast<QKeyEvent*>(event));
       if (key == 0) break;
+      // The question on Esc runs a dialog of its own, during which the
+      // control that got the key may be destroyed: the list's in-place
+      // editor closes when it loses the focus. The key then goes no further.
+      const QPointer<QObject> alive(watched);
       form_key(key);
+      if (alive.isNull()) return true;
       if (watched == ListView1) Key_press(key);
       break;
     }
@@ -354,17 +271,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Closing the window is a quit request like "Выход"; during the walk the
   // window stays until the walk has ended.
-  if (savingAll_) event->ignore();
-  requestQuit();
+  if (!window_.close()) event->ignore();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!savingAll_ && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!isSavingAll() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
   const QString path = DroppedFile(event->mimeData());
-  if (savingAll_ || path.isEmpty()) return;
+  if (isSavingAll() || path.isEmpty()) return;
   event->acceptProposedAction();
   OpenArchive(path);
 }

@@ -1,8 +1,12 @@
-// The main window: the entry list, the open and save commands, the progress
-// bar, exit, the question on Esc and the About box.
+// The main window's Qt face: the controls, their places and texts, and the
+// wiring of each user action to the window's behaviour (window/MainWindow.h),
+// which works the controls back through MainView.
 #pragma once
 
 #include <QWidget>
+
+#include "MainView.h"
+#include "MainWindow.h"
 
 class Dialogs;
 class EntryListModel;
@@ -12,7 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private MainView {
   Q_OBJECT
 
  public:
@@ -39,7 +43,7 @@ class TForm1 : public QWidget {
   void OpenArchive(const QString& path);
 
   // True while "Сохранить все" walks the catalog.
-  bool isSavingAll() const { return savingAll_; }
+  bool isSavingAll() const { return window_.walking(); }
 
  public slots:
   void OpenFile();      // "Открыть"
@@ -66,19 +70,29 @@ class TForm1 : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  class LoadReactions;
-  class WalkGuard;
+  // MainView: what the window's behaviour does to the controls.
+  void setTitle(const std::string& text) override;
+  void setArchiveText(const std::string& text) override;
+  std::string archiveText() const override;
+  void setCountText(const std::string& text) override;
+  void clearRows() override;
+  void appendRow(std::size_t index) override;
+  void showRows() override;
+  std::size_t selectedCount() const override;
+  std::size_t firstSelected() const override;
+  std::string rowCaption(std::size_t row) const override;
+  void setProgressMaximum(int maximum) override;
+  void setProgress(int position) override;
+  void showProgress(bool shown) override;
+  bool unpack() const override;
+  void setWalking(bool walking) override;
+  void pumpEvents() override;
+  void quit() override;
 
-  void requestQuit();
   void setCaption(QLabel* label, const QString& text);
-  void setSavingAll(bool on);
 
-  Dialogs& dialogs_;
   EntryListModel* entries_;
-  // The path last handed to the load, as the open dialog returned it.
-  QString openFileName_;
-  bool savingAll_ = false;
-  bool quitPending_ = false;
+  window::MainWindow window_;
 };
 
 // The one window of the program, while it exists.

@@ -1,5 +1,6 @@
 // A stand-in for the window's dialogs: answers come from queues that a test
-// fills, and every dialog that the window shows is logged in order.
+// fills, and every dialog that the window shows is logged in order. Texts are
+// Qt's here, to sit well with the window's controls in the tests.
 #pragma once
 
 #include <QStringList>
@@ -31,31 +32,36 @@ class ScriptedDialogs : public Dialogs {
     onShow = nullptr;
   }
 
-  std::optional<QString> openFile(QWidget*) override {
+  std::optional<std::string> openFile() override {
     show(QStringLiteral("open"));
-    return take(openAnswers, std::optional<QString>());
+    return S(take(openAnswers, std::optional<QString>()));
   }
-  std::optional<QString> saveFile(QWidget*, const QString& proposedName) override {
-    show(QStringLiteral("save:") + proposedName);
-    return take(saveAnswers, std::optional<QString>());
+  std::optional<std::string> saveFile(const std::string& proposedName) override {
+    show(QStringLiteral("save:") + Q(proposedName));
+    return S(take(saveAnswers, std::optional<QString>()));
   }
-  QString selectDir(QWidget*, const QString& prompt) override {
-    show(QStringLiteral("dir:") + prompt);
-    return take(dirAnswers, QString());
+  std::string selectDir(const std::string& prompt) override {
+    show(QStringLiteral("dir:") + Q(prompt));
+    return take(dirAnswers, QString()).toStdString();
   }
-  void message(QWidget*, const QString& text) override { show(QStringLiteral("message:") + text); }
-  bool confirm(QWidget*, const QString& text) override {
-    show(QStringLiteral("confirm:") + text);
+  void message(const std::string& text) override { show(QStringLiteral("message:") + Q(text)); }
+  bool confirm(const std::string& text) override {
+    show(QStringLiteral("confirm:") + Q(text));
     return take(confirmAnswers, false);
   }
-  void about(QWidget*, const QString& caption, const QString& text) override {
-    show(QStringLiteral("about:") + caption + QLatin1Char('|') + text);
+  void about(const std::string& caption, const std::string& text) override {
+    show(QStringLiteral("about:") + Q(caption) + QLatin1Char('|') + Q(text));
   }
-  void errorBox(QWidget*, const QString& caption, const QString& text) override {
-    show(QStringLiteral("error:") + caption + QLatin1Char('|') + text);
+  void errorBox(const std::string& caption, const std::string& text) override {
+    show(QStringLiteral("error:") + Q(caption) + QLatin1Char('|') + Q(text));
   }
 
  private:
+  static QString Q(const std::string& s) { return QString::fromStdString(s); }
+  static std::optional<std::string> S(const std::optional<QString>& s) {
+    if (!s) return std::nullopt;
+    return s->toStdString();
+  }
   void show(const QString& line) {
     log << line;
     if (onShow) onShow(line);

@@ -3,6 +3,8 @@
 // error box. Dialogs are answered by a script.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +80,15 @@ void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
 
 enum class Trigger { Button, DoubleClick, Enter };
 
+// What a real dialog does while it is open: it is modal, takes the focus
+// from the window and runs an event loop of its own until it is answered.
+void RunModalStandIn() {
+  QDialog box;
+  box.setModal(true);
+  QTimer::singleShot(150, &box, &QDialog::accept);
+  box.exec();
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -116,6 +127,8 @@ class WindowTest : public QObject {
   void exitAndCloseQuitWithoutAQuestion();
   void iconDoubleClickShowsAbout();
   void doubleClickDoesNotStartEditing();
+  void escWhileEditing_data();
+  void escWhileEditing();
   void openDialogAcceptsAMissingFile();
   void saveDialogAsksBeforeReplacing();
   void messageBoxesOfBothKinds();
@@ -723,6 +736,55 @@ void WindowTest::doubleClickDoesNotStartEditing() {
   QVERIFY(IsEditing(list));
 }
 
+void WindowTest::escWhileEditing_data() {
+  QTest::addColumn<bool>("byClick");  // else F2
+  QTest::addColumn<bool>("yes");
+  for (bool byClick : {false, true})
+    for (bool yes : {true, false})
+      QTest::addRow("%s, %s", byClick ? "click on the selected row" : "F2", yes ? "Yes" : "No")
+          << byClick << yes;
+}
+
+// Esc in the in-place editor asks the question; while the question is open
+// the editor loses the focus and closes. The window must survive it.
+void WindowTest::escWhileEditing() {
+  QFETCH(bool, byClick);
+  QFETCH(bool, yes);
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  QTreeView* list = form_->ListView1;
+  list->setFocus();
+  const QPoint onRow0 = list->visualRect(list->model()->index(0, 0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow0);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  if (byClick)
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow0);
+  else
+    QTest::keyClick(list, Qt::Key_F2);
+  QTRY_VERIFY(IsEditing(list));
+
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  dialogs_.confirmAnswers.push_back(yes);
+  dialogs_.onShow = [](const QString& line) {
+    if (line.startsWith(QStringLiteral("confirm:"))) RunModalStandIn();
+  };
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+  QCOMPARE(quit.count(), yes ? 1 : 0);
+  QVERIFY(!IsEditing(list));
+
+  // The window runs on: the row saves as before.
+  dialogs_.onShow = nullptr;
+  dialogs_.log.clear();
+  list->setFocus();
+  select({0});
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  QTest::keyClick(list, Qt::Key_Return);
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+}
+
 void WindowTest::openDialogAcceptsAMissingFile() {
   TempDir dir;
   QFileDialog dialog;
@@ -766,7 +828,7 @@ void WindowTest::messageBoxesOfBothKinds() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ScriptedDialogs dialogs;
-  Application app(argc, argv, dialogs);
+  Application app(argc, argv);
   WindowTest test(dialogs);
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,477 @@
+// The window's behaviour through a scripted view and scripted dialogs: the
+// load's reactions, Save, Save all and its guard, the keys, About and the
+// quit, and the error box for every failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MainWindow.h"
+#include "catalog.h"
+#include "lod_builder.h"
+#include "scripted.h"
+
+namespace fs = std::filesystem;
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+using Log = std::vector<std::string>;
+
+namespace {
+
+const std::string kSelectOne = "message:Нужно выделить из списка один файл.";
+const std::string kSaveAllPrompt = "dir:Укажите каталог для записи распакованных файлов";
+const std::string kQuestion = "confirm:Завершить работу программы?";
+
+// "Привет.txt" in code page 1251.
+const std::string kCyrillicName = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
+
+LodBuilder ThreeEntries() {
+  return LodBuilder()
+      .Add("readme.txt", "plain text")
+      .Add("sprite.bmp", lodtest::Packed("the inflated picture"))
+      .Add(kCyrillicName, "hello");
+}
+
+// The entry writer reads two bytes 48 bytes into every entry, so archives
+// here carry some bytes after the last entry's data.
+std::string WriteArchive(const TempDir& dir, const LodBuilder& b, const std::string& name = "test.lod") {
+  const fs::path path = dir / name;
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+  return path.string();
+}
+
+std::string ReadOrMark(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return "<no file>";
+  return lodtest::ReadFile(path);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+  }
+  ~MainWindowTest() override {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+  }
+
+  void open(const std::string& path) {
+    dialogs.openAnswers.push_back(path);
+    window.openFile();
+  }
+  // Opens `path` and forgets the dialogs shown so far.
+  void opened(const std::string& path) {
+    open(path);
+    dialogs.log.clear();
+    view.positions.clear();
+  }
+
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window{view, dialogs};
+};
+
+TEST_F(MainWindowTest, OpenListsTheCatalog) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, ThreeEntries());
+  open(path);
+  EXPECT_EQ(dialogs.log, Log{"open"});
+  EXPECT_EQ(view.rows, (Log{"readme.txt", "sprite.bmp", "Привет.txt"}));
+  EXPECT_EQ(view.archive, path);
+  EXPECT_EQ(view.count, "3");
+  EXPECT_EQ(view.title, "Зорвик LODов - " + path);
+  EXPECT_EQ(view.maximum, 3);
+  EXPECT_EQ(view.positions, (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(view.progressShown);
+
+  // A second archive replaces every row.
+  open(WriteArchive(dir, LodBuilder().Add("only.txt", "x"), "other.lod"));
+  EXPECT_EQ(view.rows, Log{"only.txt"});
+  EXPECT_EQ(view.count, "1");
+}
+
+TEST_F(MainWindowTest, OpenCancelledChangesNothing) {
+  dialogs.openAnswers.push_back(std::nullopt);
+  window.openFile();
+  EXPECT_EQ(dialogs.log, Log{"open"});
+  EXPECT_EQ(view.archive, "нет");
+  EXPECT_EQ(view.title, "Зорвик LODов");
+  EXPECT_TRUE(view.positions.empty());
+}
+
+TEST_F(MainWindowTest, EmptyArchiveShowsAndHidesTheBar) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, LodBuilder());
+  open(path);
+  EXPECT_EQ(view.shows, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(view.rows.empty());
+  EXPECT_EQ(view.archive, path);
+  EXPECT_EQ(view.count, "0");
+  EXPECT_EQ(view.maximum, 0);
+  EXPECT_FALSE(view.progressShown);
+}
+
+TEST_F(MainWindowTest, MissingFileKeepsTheArchiveOpenBefore) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, ThreeEntries());
+  opened(path);
+  open((dir / "no-such.lod").string());
+  EXPECT_EQ(dialogs.log, (Log{"open", "message:Файл не найден."}));
+  EXPECT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.archive, path);
+
+  // It can still be saved from.
+  TempDir out;
+  view.selected = {0};
+  dialogs.saveAnswers.push_back((out / "readme.txt").string());
+  window.saveFile();
+  EXPECT_EQ(ReadOrMark(out / "readme.txt"), "plain text");
+}
+
+TEST_F(MainWindowTest, NotAnArchiveEmptiesTheListThenReports) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, ThreeEntries());
+  opened(path);
+  const fs::path junk = dir / "junk.lod";
+  lodtest::WriteFile(junk, "PK\3\4 not an archive");
+  std::size_t rowsDuring = 99;
+  std::string archiveDuring;
+  dialogs.onShow = [&](const std::string& line) {
+    if (line.rfind("message:", 0) != 0) return;
+    rowsDuring = view.rows.size() + view.pending.size();
+    archiveDuring = view.archive;
+  };
+  open(junk.string());
+  EXPECT_EQ(dialogs.log, (Log{"open", "message:Файл не соответствует формату LOD"}));
+  EXPECT_EQ(rowsDuring, 0u);
+  EXPECT_EQ(archiveDuring, path);
+  EXPECT_EQ(view.title, "Зорвик LODов");
+  EXPECT_EQ(view.archive, "нет");
+  EXPECT_EQ(view.count, "0");
+  EXPECT_TRUE(lod::LODCat.empty());
+}
+
+TEST_F(MainWindowTest, ReadFailureDuringLoadKeepsTheRowsReadSoFar) {
+  TempDir dir;
+  // The header promises five records; the file ends inside the third.
+  std::string bytes = LodBuilder().Add("one", "").Add("two", "").Count(5).Build();
+  bytes += std::string(20, 'z');
+  const fs::path path = dir / "short.lod";
+  lodtest::WriteFile(path, bytes);
+  open(path.string());
+  EXPECT_EQ(dialogs.log, (Log{"open", "error:Зорвик LOD файлов|Read beyond end of file."}));
+  EXPECT_EQ(view.rows, (Log{"one", "two"}));
+  EXPECT_EQ(view.count, "5");
+  EXPECT_TRUE(view.progressShown);
+  EXPECT_EQ(view.position, 1);
+
+  // The next full load hides the bar again.
+  open(WriteArchive(dir, ThreeEntries()));
+  EXPECT_EQ(view.rows.size(), 3u);
+  EXPECT_FALSE(view.progressShown);
+}
+
+TEST_F(MainWindowTest, DroppedFileOpensWithoutTheDialog) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, ThreeEntries());
+  window.openArchive(path);
+  EXPECT_TRUE(dialogs.log.empty());
+  EXPECT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.title, "Зорвик LODов - " + path);
+}
+
+TEST_F(MainWindowTest, SaveNeedsExactlyOneRow) {
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  struct Case {
+    std::vector<std::size_t> selected;
+    bool byEnter;
+    Log log;
+  };
+  const Case cases[] = {
+      {{}, false, {kSelectOne}},
+      {{0, 2}, false, {kSelectOne}},
+      {{}, true, {kSelectOne}},
+      {{1, 0}, true, {kSelectOne}},
+      {{1}, false, {"save:sprite.bmp"}},
+      {{2}, true, {"save:Привет.txt"}},
+  };
+  for (const Case& c : cases) {
+    dialogs.log.clear();
+    view.selected = c.selected;
+    if (c.byEnter) {
+      char key = window::kEnter;
+      window.formKey(key);
+      window.listKey(key);
+    } else {
+      window.saveFile();
+    }
+    // The save dialog gets no answer: cancelled, nothing written.
+    Log expected = c.log;
+    if (c.selected.size() == 1) expected.push_back("(unscripted)");
+    EXPECT_EQ(dialogs.log, expected) << c.selected.size() << " rows, enter " << c.byEnter;
+  }
+  EXPECT_EQ(lodtest::FilesIn(dir.path()), Log{"test.lod"});
+}
+
+TEST_F(MainWindowTest, SaveWritesTheConfirmedFile) {
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  TempDir out;
+  view.selected = {1};
+
+  // Kept name: the packed entry comes out inflated.
+  dialogs.saveAnswers.push_back((out / "sprite.bmp").string());
+  window.saveFile();
+  EXPECT_EQ(ReadOrMark(out / "sprite.bmp"), "the inflated picture");
+
+  // A typed name, "Распаковать" clear: that file, raw.
+  view.unpackOn = false;
+  dialogs.saveAnswers.push_back((out / "copy.raw").string());
+  window.saveFile();
+  EXPECT_EQ(ReadOrMark(out / "copy.raw"), lodtest::Packed("the inflated picture"));
+
+  // An edited caption is proposed; the record's data is written.
+  view.rows[0] = "notes.txt";
+  view.selected = {0};
+  dialogs.saveAnswers.push_back((out / "notes.txt").string());
+  window.saveFile();
+  EXPECT_EQ(ReadOrMark(out / "notes.txt"), "plain text");
+  EXPECT_EQ(lod::LODCat[0].Name, "readme.txt");
+
+  EXPECT_EQ(dialogs.log, (Log{"save:sprite.bmp", "save:sprite.bmp", "save:notes.txt"}));
+  EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"copy.raw", "notes.txt", "sprite.bmp"}));
+}
+
+TEST_F(MainWindowTest, SaveOfARefusedNameWritesNothing) {
+  TempDir dir;
+  opened(WriteArchive(dir, LodBuilder().Add("..", "up").Add("a\\b", "sub")));
+  TempDir out;
+  for (std::size_t r : {0u, 1u}) {
+    view.selected = {r};
+    dialogs.saveAnswers.push_back((out / "typed.txt").string());
+    window.saveFile();
+  }
+  EXPECT_EQ(dialogs.log, (Log{"save:..", "save:a\\b"}));
+  EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+}
+
+TEST_F(MainWindowTest, SaveFailureShowsTheErrorBoxAndTheWindowRunsOn) {
+  TempDir dir;
+  const std::string archive = WriteArchive(dir, ThreeEntries());
+  opened(archive);
+  fs::remove(archive);  // every write opens the archive anew
+  TempDir out;
+  view.selected = {0};
+  dialogs.saveAnswers.push_back((out / "readme.txt").string());
+  window.saveFile();
+  EXPECT_EQ(dialogs.log, (Log{"save:readme.txt", "error:Зорвик LOD файлов|File not found."}));
+  EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+
+  open(WriteArchive(dir, ThreeEntries(), "again.lod"));
+  EXPECT_EQ(view.rows.size(), 3u);
+}
+
+TEST_F(MainWindowTest, SaveAllWritesEveryEntryInOrder) {
+  for (bool unpack : {true, false}) {
+    TempDir dir;
+    opened(WriteArchive(dir, ThreeEntries()));
+    view.unpackOn = unpack;
+    TempDir out;
+    lodtest::WriteFile(out / "readme.txt", "an older file of that name");
+    dialogs.dirAnswers.push_back(out.path().string());
+    std::vector<bool> walkingAtPump;
+    view.onPump = [&] { walkingAtPump.push_back(view.walkingShown && window.walking()); };
+    window.saveAll();
+
+    EXPECT_EQ(dialogs.log, Log{kSaveAllPrompt});
+    EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 3u);
+    EXPECT_EQ(ReadOrMark(out / "readme.txt"), "plain text");
+    EXPECT_EQ(ReadOrMark(out / "sprite.bmp"),
+              unpack ? "the inflated picture" : lodtest::Packed("the inflated picture"));
+    EXPECT_EQ(view.maximum, 3);
+    EXPECT_EQ(view.positions, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(walkingAtPump, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(view.progressShown);
+    EXPECT_FALSE(window.walking());
+    EXPECT_FALSE(view.walkingShown);
+  }
+}
+
+TEST_F(MainWindowTest, SaveAllStopsAtAFailingEntry) {
+  TempDir dir;
+  LodBuilder b;
+  b.Add("first.txt", "one").Add("second.txt", "two");
+  b.Add(LodBuilder::Record{"broken.txt", "", 0x7FFFFFF0u, 10u});  // far beyond the end
+  b.Add("fourth.txt", "four");
+  opened(WriteArchive(dir, b));
+  TempDir out;
+  dialogs.dirAnswers.push_back(out.path().string());
+  window.saveAll();
+  EXPECT_EQ(dialogs.log, (Log{kSaveAllPrompt, "error:Зорвик LOD файлов|Read beyond end of file."}));
+  EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"first.txt", "second.txt"}));
+  EXPECT_TRUE(view.progressShown);
+  EXPECT_EQ(view.position, 1);
+  EXPECT_FALSE(window.walking());
+  EXPECT_FALSE(view.walkingShown);
+}
+
+TEST_F(MainWindowTest, SaveAllWithoutEntriesOrCancelled) {
+  // No archive: a folder is still asked for, the bar shown and hidden.
+  TempDir out;
+  dialogs.dirAnswers.push_back(out.path().string());
+  window.saveAll();
+  EXPECT_EQ(dialogs.log, Log{kSaveAllPrompt});
+  EXPECT_EQ(view.maximum, 0);
+  EXPECT_FALSE(view.progressShown);
+  EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+
+  // Cancelled: nothing shown, written or changed.
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  dialogs.dirAnswers.push_back("");
+  window.saveAll();
+  EXPECT_EQ(dialogs.log, Log{kSaveAllPrompt});
+  EXPECT_TRUE(view.positions.empty());
+  EXPECT_EQ(view.maximum, 3);
+}
+
+TEST_F(MainWindowTest, CommandsBetweenTwoEntriesOfSaveAll) {
+  TempDir dir;
+  LodBuilder b;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+    b.Add(name, lodtest::Packed(std::string("content of ") + name));
+  const std::string path = WriteArchive(dir, b);
+  opened(path);
+  TempDir out;
+  dialogs.dirAnswers.push_back(out.path().string());
+  const std::string other = WriteArchive(dir, LodBuilder().Add("x", "y"), "other.lod");
+
+  int pumps = 0;
+  bool closeAllowed = true;
+  int quitsDuring = -1;
+  view.onPump = [&] {
+    if (++pumps != 2) return;
+    // Everything at once: Open, a drop, a second walk, Exit, the close box,
+    // Esc answered Yes, and the unpack switch turned off.
+    dialogs.openAnswers.push_back(other);
+    window.openFile();
+    window.openArchive(other);
+    window.saveAll();
+    window.exit();
+    closeAllowed = window.close();
+    dialogs.confirmAnswers.push_back(true);
+    char esc = window::kEsc;
+    window.formKey(esc);
+    quitsDuring = view.quits;
+    view.unpackOn = false;
+  };
+  window.saveAll();
+
+  EXPECT_FALSE(closeAllowed);
+  EXPECT_EQ(quitsDuring, 0);
+  EXPECT_EQ(view.quits, 1);  // once, after the walk
+  EXPECT_EQ(dialogs.log, (Log{kSaveAllPrompt, kQuestion}));
+  EXPECT_EQ(view.archive, path);
+  EXPECT_EQ(view.rows.size(), 4u);
+  EXPECT_EQ(ReadOrMark(out / "a.txt"), "content of a.txt");
+  EXPECT_EQ(ReadOrMark(out / "b.txt"), "content of b.txt");
+  EXPECT_EQ(ReadOrMark(out / "c.txt"), lodtest::Packed("content of c.txt"));
+  EXPECT_EQ(ReadOrMark(out / "d.txt"), lodtest::Packed("content of d.txt"));
+  EXPECT_FALSE(window.walking());
+}
+
+TEST_F(MainWindowTest, QuitDuringAFailingWalkComesAfterItsErrorBox) {
+  TempDir dir;
+  LodBuilder b;
+  b.Add("first.txt", "one");
+  b.Add(LodBuilder::Record{"broken.txt", "", 0x7FFFFFF0u, 10u});
+  opened(WriteArchive(dir, b));
+  TempDir out;
+  dialogs.dirAnswers.push_back(out.path().string());
+  view.onPump = [&] { window.exit(); };
+  int quitsAtErrorBox = -1;
+  dialogs.onShow = [&](const std::string& line) {
+    if (line.rfind("error:", 0) == 0) quitsAtErrorBox = view.quits;
+  };
+  window.saveAll();
+  EXPECT_EQ(quitsAtErrorBox, 0);
+  EXPECT_EQ(view.quits, 1);
+}
+
+TEST_F(MainWindowTest, EscAsksBeforeQuitting) {
+  struct Case {
+    char key;
+    std::optional<bool> answer;
+    int quits;
+  };
+  const Case cases[] = {
+      {window::kEsc, true, 1}, {window::kEsc, false, 0}, {'a', std::nullopt, 0},
+      {window::kEnter, std::nullopt, 0},  // Enter outside the list does nothing
+  };
+  for (const Case& c : cases) {
+    dialogs.log.clear();
+    view.quits = 0;
+    if (c.answer) dialogs.confirmAnswers.push_back(*c.answer);
+    char key = c.key;
+    window.formKey(key);
+    EXPECT_EQ(view.quits, c.quits) << int(c.key);
+    EXPECT_EQ(dialogs.log, c.answer ? Log{kQuestion} : Log{}) << int(c.key);
+    EXPECT_EQ(key, c.key);  // passed on to the control untouched
+  }
+  // Esc in the list: the question, then nothing more from the list.
+  dialogs.log.clear();
+  dialogs.confirmAnswers.push_back(false);
+  char esc = window::kEsc;
+  window.formKey(esc);
+  window.listKey(esc);
+  EXPECT_EQ(dialogs.log, Log{kQuestion});
+}
+
+TEST_F(MainWindowTest, ExitAndCloseQuitWithoutAQuestion) {
+  window.exit();
+  EXPECT_EQ(view.quits, 1);
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(view.quits, 2);
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(MainWindowTest, AboutShowsTheCredit) {
+  window.about();
+  ASSERT_EQ(dialogs.log.size(), 1u);
+  EXPECT_EQ(dialogs.log[0].rfind("about:О программе|Зорвик LOD файлов. ", 0), 0u) << dialogs.log[0];
+}
+
+// A stand-in whose answers fail, as a face's dialog might.
+class FailingDialogs : public ScriptedDialogs {
+ public:
+  std::optional<std::string> openFile() override { throw std::runtime_error("no dialog"); }
+  std::string selectDir(const std::string&) override { throw 42; }
+};
+
+TEST(MainWindowFailures, NothingLeavesACommand) {
+  ScriptedView view;
+  FailingDialogs dialogs;
+  window::MainWindow window(view, dialogs);
+  EXPECT_NO_THROW(window.openFile());
+  EXPECT_NO_THROW(window.saveAll());
+  EXPECT_EQ(dialogs.log, (Log{"error:Зорвик LOD файлов|no dialog.",
+                              "error:Зорвик LOD файлов|Unknown error."}));
+  EXPECT_FALSE(window.walking());
+}
+
+TEST(SplitPath, CutsAfterTheLastSeparator) {
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(window::SplitPath("/tmp/out/a.txt"), (P{"/tmp/out/", "a.txt"}));
+  EXPECT_EQ(window::SplitPath("/a.txt"), (P{"/", "a.txt"}));
+  EXPECT_EQ(window::SplitPath("a.txt"), (P{"", "a.txt"}));
+#ifdef _WIN32
+  EXPECT_EQ(window::SplitPath("C:\\out\\a.txt"), (P{"C:\\out\\", "a.txt"}));
+  EXPECT_EQ(window::SplitPath("C:a.txt"), (P{"C:", "a.txt"}));
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Stand-ins for a face and for the person at it: a view over plain data that
+// logs what the behaviour does to it, and dialogs answered from queues.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "MainView.h"
+#include "catalog.h"
+#include "codepage.h"
+
+class ScriptedView : public MainView {
+ public:
+  std::string title = "Зорвик LODов";
+  std::string archive = "нет";
+  std::string count = "0";
+  std::vector<std::string> rows;     // captions of the rows shown
+  std::vector<std::string> pending;  // appended, not yet shown
+  std::vector<std::size_t> selected;
+  int maximum = 100;
+  int position = 0;
+  bool progressShown = false;
+  std::vector<bool> shows;  // every show and hide, in order
+  std::vector<int> positions;  // every position set, in order
+  bool unpackOn = true;
+  bool walkingShown = false;
+  int quits = 0;
+  // Runs at each pump: what the user does between two entries of Save all.
+  std::function<void()> onPump;
+
+  void setTitle(const std::string& t) override { title = t; }
+  void setArchiveText(const std::string& t) override { archive = t; }
+  std::string archiveText() const override { return archive; }
+  void setCountText(const std::string& t) override { count = t; }
+  void clearRows() override {
+    rows.clear();
+    pending.clear();
+    selected.clear();
+  }
+  void appendRow(std::size_t index) override { pending.push_back(lod::Cp1251ToUtf8(lod::LODCat[index].Name)); }
+  void showRows() override {
+    rows.insert(rows.end(), pending.begin(), pending.end());
+    pending.clear();
+  }
+  std::size_t selectedCount() const override { return selected.size(); }
+  std::size_t firstSelected() const override { return selected.front(); }
+  std::string rowCaption(std::size_t row) const override { return rows.at(row); }
+  void setProgressMaximum(int m) override { maximum = m; }
+  void setProgress(int p) override {
+    position = p;
+    positions.push_back(p);
+  }
+  void showProgress(bool shown) override {
+    progressShown = shown;
+    shows.push_back(shown);
+  }
+  bool unpack() const override { return unpackOn; }
+  void setWalking(bool w) override { walkingShown = w; }
+  void pumpEvents() override {
+    if (onPump) onPump();
+  }
+  void quit() override { ++quits; }
+};
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  std::deque<std::optional<std::string>> openAnswers;  // nullopt: Cancel
+  std::deque<std::optional<std::string>> saveAnswers;
+  std::deque<std::string> dirAnswers;  // empty: Cancel
+  std::deque<bool> confirmAnswers;
+  // "open", "save:<proposed name>", "dir:<prompt>", "message:<text>",
+  // "confirm:<text>", "about:<caption>|<text>", "error:<caption>|<text>";
+  // "(unscripted)" after a dialog the test gave no answer for.
+  std::vector<std::string> log;
+  // Called as each dialog shows, to look at the window while it is open.
+  std::function<void(const std::string&)> onShow;
+
+  std::optional<std::string> openFile() override {
+    show("open");
+    return take(openAnswers, std::optional<std::string>());
+  }
+  std::optional<std::string> saveFile(const std::string& proposed) override {
+    show("save:" + proposed);
+    return take(saveAnswers, std::optional<std::string>());
+  }
+  std::string selectDir(const std::string& prompt) override {
+    show("dir:" + prompt);
+    return take(dirAnswers, std::string());
+  }
+  void message(const std::string& text) override { show("message:" + text); }
+  bool confirm(const std::string& text) override {
+    show("confirm:" + text);
+    return take(confirmAnswers, false);
+  }
+  void about(const std::string& caption, const std::string& text) override {
+    show("about:" + caption + "|" + text);
+  }
+  void errorBox(const std::string& caption, const std::string& text) override {
+    show("error:" + caption + "|" + text);
+  }
+
+ private:
+  void show(const std::string& line) {
+    log.push_back(line);
+    if (onShow) onShow(line);
+  }
+  template <typename T>
+  T take(std::deque<T>& answers, T cancel) {
+    if (answers.empty()) {
+      log.push_back("(unscripted)");
+      return cancel;
+    }
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+  }
+};

@@ -1,0 +1,195 @@
+#include "MainWindow.h"
+
+#include <exception>
+#include <string>
+
+#include "Dialogs.h"
+#include "MainView.h"
+#include "catalog.h"
+#include "errors.h"
+#include "extract.h"
+
+namespace window {
+
+// The window's answers to a load's progress.
+class MainWindow::LoadReactions : public lod::TLODLoadEvents {
+ public:
+  explicit LoadReactions(MainWindow& w) : w_(w) {}
+  // However the load ends, the rows read so far show.
+  ~LoadReactions() override { w_.view_.showRows(); }
+
+  void OnMissing() override { w_.dialogs_.message("Файл не найден."); }
+
+  void OnCleared() override { w_.view_.clearRows(); }
+
+  void OnNotLOD() override {
+    w_.dialogs_.message("Файл не соответствует формату LOD");
+    w_.view_.setTitle(kCaption);
+    w_.view_.setArchiveText(kNoArchive);
+    w_.view_.setCountText("0");
+  }
+
+  void OnCount(std::uint16_t) override {
+    MainView& v = w_.view_;
+    v.setArchiveText(w_.openFileName_);
+    v.setCountText(std::to_string(lod::LODCount));
+    v.setTitle(std::string(kCaption) + " - " + w_.openFileName_);
+    v.setProgressMaximum(lod::LODCount);
+    v.showProgress(true);
+  }
+
+  void OnRecord(std::size_t index) override {
+    w_.view_.appendRow(index);
+    w_.view_.setProgress(static_cast<int>(index));
+  }
+
+  void OnDone() override {
+    w_.view_.showRows();
+    w_.view_.showProgress(false);
+  }
+
+ private:
+  MainWindow& w_;
+};
+
+// Marks the walk of Save all, however it ends.
+class MainWindow::WalkGuard {
+ public:
+  explicit WalkGuard(MainWindow& w) : w_(w) {
+    w_.walking_ = true;
+    w_.view_.setWalking(true);
+  }
+  ~WalkGuard() {
+    w_.walking_ = false;
+    w_.view_.setWalking(false);
+  }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+
+ private:
+  MainWindow& w_;
+};
+
+MainWindow::MainWindow(MainView& view, Dialogs& dialogs) : view_(view), dialogs_(dialogs) {}
+
+void MainWindow::run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(e));
+  } catch (...) {
+    dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(std::string("Unknown error")));
+  }
+}
+
+void MainWindow::openFile() {
+  run([this] {
+    // Open is unavailable during the walk; a key or a queued click may still
+    // come here.
+    if (walking_) return;
+    const std::optional<std::string> path = dialogs_.openFile();
+    if (path) load(*path);
+  });
+}
+
+void MainWindow::openArchive(const std::string& path) {
+  run([&] {
+    if (!walking_) load(path);
+  });
+}
+
+void MainWindow::load(const std::string& path) {
+  openFileName_ = path;
+  LoadReactions reactions(*this);
+  lod::LoadLOD(path, reactions);
+}
+
+void MainWindow::saveFile() {
+  run([this] {
+    if (view_.selectedCount() != 1) {
+      dialogs_.message(kSelectOne);
+      return;
+    }
+    const std::size_t row = view_.firstSelected();
+    const std::optional<std::string> path = dialogs_.saveFile(view_.rowCaption(row));
+    if (!path) return;
+    // The file the user confirmed is the one written, in its folder and
+    // under its name, so the dialog's question about replacing it was about
+    // the right file.
+    const auto [folder, name] = SplitPath(*path);
+    // The catalog may have changed while the dialog was open (a load during
+    // Save all's pump); the row then names no record.
+    if (row >= lod::LODCat.size()) return;
+    lod::SaveLODEntry(lod::LODCat.at(row), folder, view_.archiveText(), view_.unpack(), name);
+  });
+}
+
+void MainWindow::saveAll() {
+  run([this] {
+    if (walking_) return;
+    const std::string dir = dialogs_.selectDir(kSaveAllPrompt);
+    if (dir.empty()) return;
+    const std::string folder = dir + kSeparator;
+    WalkGuard guard(*this);
+    view_.setProgressMaximum(lod::LODCount);
+    view_.showProgress(true);
+    const std::size_t n = lod::LODCat.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      // The path and the unpack switch as they are now: the box may be
+      // switched between two entries. Nothing replaces the catalog during
+      // the walk (Open and drops are refused), so record i is still this
+      // archive's.
+      lod::SaveLODEntry(lod::LODCat[i], folder, view_.archiveText(), view_.unpack());
+      view_.pumpEvents();
+      view_.setProgress(static_cast<int>(i));
+    }
+    view_.showProgress(false);
+  });
+  // A quit asked for during the walk takes effect now that it is over, after
+  // its error box if it failed.
+  if (!walking_ && quitPending_) {
+    quitPending_ = false;
+    view_.quit();
+  }
+}
+
+void MainWindow::requestQuit() {
+  if (walking_)
+    quitPending_ = true;
+  else
+    view_.quit();
+}
+
+void MainWindow::exit() { requestQuit(); }
+
+bool MainWindow::close() {
+  requestQuit();
+  return !walking_;
+}
+
+void MainWindow::about() {
+  run([this] { dialogs_.about(kAboutCaption, kAboutText); });
+}
+
+void MainWindow::formKey(char& key) {
+  if (key != kEsc) return;
+  run([this] {
+    if (dialogs_.confirm(kQuitQuestion)) requestQuit();
+  });
+}
+
+void MainWindow::listKey(char& key) {
+  if (key == kEnter) saveFile();
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t cut = path.find_last_of("\\/:");
+#else
+  const std::size_t cut = path.find_last_of('/');
+#endif
+  if (cut == std::string::npos) return {std::string(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+}  // namespace window

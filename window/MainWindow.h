@@ -1,0 +1,93 @@
+// The main window's behaviour, free of any toolkit: Open and the reactions to
+// a load, Save, Save all with its walk guard, the keys Esc and Enter, About,
+// Exit and the quit that waits for the walk. A face (Qt or Win32) owns the
+// controls, implements MainView over them and calls one member per user
+// action.
+//
+// Every command runs through one wrapper: a failure ends the command and is
+// shown in the error box, and never leaves these members, so no exception
+// passes through a toolkit's event code or a window procedure.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Dialogs;
+class MainView;
+
+namespace window {
+
+// The program's texts.
+inline constexpr const char* kAppTitle = "Зорвик LOD файлов";  // the error box's caption
+inline constexpr const char* kCaption = "Зорвик LODов";
+inline constexpr const char* kNoArchive = "нет";
+inline constexpr const char* kSaveAllPrompt = "Укажите каталог для записи распакованных файлов";
+inline constexpr const char* kQuitQuestion = "Завершить работу программы?";
+inline constexpr const char* kSelectOne = "Нужно выделить из списка один файл.";
+inline constexpr const char* kAboutCaption = "О программе";
+inline constexpr const char* kAboutText = "Зорвик LOD файлов. © Команда Зорвика, 2026";
+
+inline constexpr char kEsc = 27;
+inline constexpr char kEnter = 13;
+
+class MainWindow {
+ public:
+  MainWindow(MainView& view, Dialogs& dialogs);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // "Открыть": the open dialog, then the load.
+  void openFile();
+  // Loads the archive at `path` as if it had been chosen in the open dialog
+  // (a dropped file). Ignored during Save all.
+  void openArchive(const std::string& path);
+  // "Сохранить", a double-click in the list, Enter in the list.
+  void saveFile();
+  // "Сохранить все". Ignored while a walk runs.
+  void saveAll();
+  // "Выход".
+  void exit();
+  // The window's close box. False while Save all runs: the window stays
+  // until the walk has ended, and the program ends then.
+  bool close();
+  // A double-click on the icon.
+  void about();
+
+  // Every character typed anywhere in the window, before its control.
+  void formKey(char& key);
+  // A character typed in the list, after formKey.
+  void listKey(char& key);
+
+  bool walking() const { return walking_; }
+
+  // Runs `command`; a failure that leaves it is shown in the error box.
+  void run(const std::function<void()>& command);
+
+ private:
+  class LoadReactions;
+  class WalkGuard;
+
+  void load(const std::string& path);
+  void walk();
+  void requestQuit();
+
+  MainView& view_;
+  Dialogs& dialogs_;
+  // The path last handed to the load, as the dialog gave it.
+  std::string openFileName_;
+  bool walking_ = false;
+  bool quitPending_ = false;
+};
+
+// Splits a path confirmed in the save dialog after its last separator:
+// {folder with its separator, file name}.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+// The separator appended to a chosen folder.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+}  // namespace window
