@@ -14,10 +14,13 @@
 // Extract/X is compared with WriteFloor/X plus the fastest Inflate/X.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#ifdef ZORVIK_BENCH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +176,7 @@ void InflateAll(benchmark::State& state, const std::string& name, F inflateOne) 
   state.SetBytesProcessed(bytes);
 }
 
+#ifdef ZORVIK_BENCH_ISAL
 bool WithIsal(const std::string& s, unsigned char* out, std::size_t size) {
   static inflate_state st;
   isal_inflate_init(&st);
@@ -183,6 +187,7 @@ bool WithIsal(const std::string& s, unsigned char* out, std::size_t size) {
   st.avail_out = static_cast<uint32_t>(size);
   return isal_inflate_stateless(&st) == ISAL_DECOMP_OK && st.total_out == size;
 }
+#endif
 
 bool WithLibdeflate(const std::string& s, unsigned char* out, std::size_t size) {
   static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
@@ -217,7 +222,9 @@ void Register() {
     opts(benchmark::RegisterBenchmark(("Extract/" + name).c_str(), Extract, name)->Iterations(1));
     opts(benchmark::RegisterBenchmark(("WriteFloor/" + name).c_str(), WriteFloor, name)->Iterations(1));
     if (name == "a") continue;
+#ifdef ZORVIK_BENCH_ISAL
     opts(benchmark::RegisterBenchmark(("InflateIsal/" + name).c_str(), [name](benchmark::State& s) { InflateAll(s, name, WithIsal); })->Iterations(1));
+#endif
     opts(benchmark::RegisterBenchmark(("InflateLibdeflate/" + name).c_str(), [name](benchmark::State& s) { InflateAll(s, name, WithLibdeflate); })->Iterations(1));
     opts(benchmark::RegisterBenchmark(("InflateZlib/" + name).c_str(), [name](benchmark::State& s) { InflateAll(s, name, WithZlib); })->Iterations(1));
     opts(benchmark::RegisterBenchmark(("InflateOurs/" + name).c_str(), [name](benchmark::State& s) { InflateAll(s, name, WithOurs); })->Iterations(1));
@@ -229,8 +236,8 @@ void Register() {
 int main(int argc, char** argv) {
   Register();
   benchmark::Initialize(&argc, argv);
-  // Load every archive before the first measurement.
-  for (const char* name : {"a", "b", "c"}) Get(name);
+  // Every archive is read into memory on the first use of it, outside the
+  // timing; a run filtered to loading (a) never reads the large ones.
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const char* name : {"a", "b", "c"}) fs::remove_all(OutDir() / (std::string("out-") + name));

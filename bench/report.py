@@ -1,90 +1,222 @@
 #!/usr/bin/env python3
-"""Turns bench/run.sh's raw results into the ratios of docs/PERFORMANCE.md.
+"""Prints every ratio of the speed and memory goals from one run of
+bench/run.sh, and marks each goal met or missed.
 
-Usage: report.py BENCH_JSON PROGRAMS_TSV DATA_DIR   (PROGRAMS_TSV "-": none)
+Usage: report.py BUILD_DIR   (reads peers.json, load.json and ui.txt there)
+
+Every ratio is taken pair by pair: round by round, each program against the
+other measured in the same round, and the median of those ratios is quoted
+with their range (min-max). Times are medians of the rounds with their range.
 """
-import csv
 import json
 import os
+import re
 import statistics
 import sys
 
+MiB = 1024.0
+PEERS = ("bsdtar", "unzip", "7z")
+INFLATERS = ("inflate_libdeflate", "inflate_isal", "inflate_zlib")
 
-def main():
-    bench_json, programs_tsv, data = sys.argv[1:4]
-    with open(bench_json) as f:
+
+def med(v):
+    return statistics.median(v)
+
+
+def span(v):
+    return f"{med(v):.2f} ({min(v):.2f}-{max(v):.2f})"
+
+
+class Verdicts:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, goal, what, value, limit, met):
+        self.rows.append((goal, what, value, limit, "met" if met else "MISSED"))
+
+    def print(self):
+        print("\nGoals (ratios: median of the round-by-round ratios, range in brackets):")
+        for goal, what, value, limit, verdict in self.rows:
+            print(f"  {goal:<3} {what:<44} {value:<22} {limit:<10} {verdict}")
+
+
+def per_round(runs, workload, program, key="wall"):
+    return {r["round"]: r[key] for r in runs
+            if r["workload"] == workload and r["program"] == program and key in r}
+
+
+def floor_rounds(runs, workload):
+    """Round -> (writing from memory, the fastest inflater's time, its name)."""
+    out = {}
+    for r in runs:
+        if r["workload"] == workload and r["program"] == "floor" and "write" in r:
+            infl = [(r[k], k.split("_")[1]) for k in INFLATERS if k in r]
+            best = min(infl) if infl else (0.0, "-")
+            out[r["round"]] = (r["write"], best[0], best[1])
+    return out
+
+
+def ratios(num, den):
+    return [num[k] / den[k] for k in num if k in den and den[k] > 0]
+
+
+def whole_programs(peers, v):
+    runs = peers["runs"]
+    parallel = peers["parallel"]
+    serial = "zorvik-j1" if parallel else "zorvik"
+    default = "zorvik-j2" if parallel else "zorvik"  # -j defaults to the cores: 2 here
+    programs = sorted({r["program"] for r in runs}, key=lambda p: (not p.startswith("zorvik"), p))
+
+    print(f"Whole programs, {peers['rounds']} interleaved rounds from {peers['started']}; "
+          f"load average {', '.join(peers['loadavg'])}")
+    print("zorvik-cli extract takes -j: " + ("yes" if parallel else "no (serial only)"))
+    for c in peers.get("checks", []):
+        if not c["same"] or c["exit"] != 0:
+            print(f"  CHECK FAILED: {c['program']} on ({c['workload']}): exit {c['exit']}, differs {c['differ']}")
+    checked = peers.get("checks", [])
+    if checked:
+        same = all(c["same"] and c["exit"] == 0 for c in checked)
+        print(f"Output trees checked in round 1: {len(checked)} runs, "
+              + ("every one the same as zorvik-cli's" if same else "SOME DIFFER (above)"))
+
+    print("\nMedian wall seconds (min-max) and peak memory (largest of the rounds):")
+    for x in ("a", "b", "c"):
+        print(f"  ({x})")
+        for p in programs:
+            t = list(per_round(runs, x, p).values())
+            if not t:
+                continue
+            if p == "floor":
+                fl = floor_rounds(runs, x)
+                w = [f[0] for f in fl.values()]
+                line = f"writing {span(w)} s"
+                for k in INFLATERS:
+                    vals = [r[k] for r in runs if r["workload"] == x and r["program"] == "floor" and k in r]
+                    if vals:
+                        line += f"; {k.split('_')[1]} {span(vals)} s"
+                print(f"    {'floor':<11} {line}")
+                continue
+            rss = max(per_round(runs, x, p, "rss_kb").values()) / MiB
+            exits = sorted({r["exit"] for r in runs if r["workload"] == x and r["program"] == p})
+            print(f"    {p:<11} {span(t):<22} s  {rss:7.1f} MiB   exit {','.join(map(str, exits))}")
+
+    print("\nAgainst the peers and the floor (ratios pair by pair):")
+    print(f"  {'':<4} {'zorvik/floor':<20} {'zorvik/bsdtar':<20} {'zorvik/7z':<20} {'zorvik/unzip':<20} "
+          f"{'zorvik peak':>11} {'bsdtar peak':>11}")
+    limits3 = {"a": 1.15, "b": 1.1, "c": 1.15}
+    for x in ("a", "b", "c"):
+        s = per_round(runs, x, serial)
+        d = per_round(runs, x, default)
+        fl = floor_rounds(runs, x)
+        floor = {k: w + i for k, (w, i, _) in fl.items()}
+        peer = {p: per_round(runs, x, p) for p in PEERS}
+        fastest = {k: min(peer[p][k] for p in PEERS) for k in d if all(k in peer[p] for p in PEERS)}
+        cols = [span(ratios(s, floor))] + [span(ratios(d, peer[p])) for p in ("bsdtar", "7z", "unzip")]
+        zpeak = max(per_round(runs, x, default, "rss_kb").values()) / MiB
+        bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values()) / MiB
+        print(f"  ({x})  " + "".join(f"{c:<20} " for c in cols) + f"{zpeak:8.1f} MiB {bpeak:7.1f} MiB")
+
+        g1 = ratios(d, fastest)
+        v.add("1", f"({x}) zorvik / fastest of bsdtar, 7z, unzip", span(g1), "<= 0.70", med(g1) <= 0.70)
+        g3 = ratios(s, floor)
+        best = sorted({n for _, _, n in fl.values()})
+        v.add("3", f"({x}) serial / floor" + (f" (write + {'/'.join(best)})" if x != "a" else " (write)"),
+              span(g3), f"<= {limits3[x]:.2f}", med(g3) <= limits3[x])
+
+    for x in ("b", "c"):
+        if parallel:
+            g2 = ratios(per_round(runs, x, "zorvik-j2"), per_round(runs, x, "zorvik-j1"))
+            v.add("2", f"({x}) -j 2 / -j 1", span(g2), "<= 0.65", med(g2) <= 0.65)
+        else:
+            v.add("2", f"({x}) -j 2 / -j 1", "no -j", "<= 0.65", False)
+    if parallel and checked:
+        same = all(c["same"] for c in checked if c["program"] == "zorvik-j2")
+        v.add("2", "-j 2 writes the same trees as -j 1", "yes" if same else "no", "same", same)
+
+    for x in ("a", "b", "c"):
+        for p, limit in ((serial, 12), (default, 12 if default == serial else 24)):
+            peaks = per_round(runs, x, p, "rss_kb").values()
+            if peaks:
+                peak = max(peaks) / MiB
+                v.add("4", f"({x}) peak memory, {p}", f"{peak:.1f} MiB", f"<= {limit} MiB", peak <= limit)
+            if p == default:
+                break
+
+
+def small_programs(peers, v):
+    small = peers["small"]
+    by = {}
+    for s in small:
+        by.setdefault(s["program"], {}).setdefault(s["round"], []).append(s["wall"])
+    rounds = {p: {k: med(t) for k, t in rs.items()} for p, rs in by.items()}
+    print("\nShort programs (median ms of each round's runs; median of rounds, min-max):")
+    for p in ("cat", "list", "list-json", "true", "version"):
+        if p in rounds:
+            t = [x * 1000 for x in rounds[p].values()]
+            print(f"  {p:<10} {span(t)} ms")
+    for p, limit, what in (("list", 3, "list (a) / cat"), ("list-json", 4, "list --json (a) / cat")):
+        r = ratios(rounds[p], rounds["cat"])
+        v.add("5", what, span(r), f"<= {limit:.2f}", med(r) <= limit)
+    startup = ratios(rounds["version"], rounds["true"])
+    return startup
+
+
+def load(build, v):
+    path = os.path.join(build, "load.json")
+    if not os.path.exists(path):
+        v.add("5", "Load/a / ReadCatalog/a", "not run", "<= 2.50", False)
+        return
+    with open(path) as f:
         runs = json.load(f)["benchmarks"]
-    # Median real time of each benchmark over its repetitions, in ms.
-    samples = {}
+    t = {}
     for b in runs:
         if b.get("run_type") == "iteration":
-            samples.setdefault(b["run_name"].split("/iterations")[0], []).append(b["real_time"])
-    t = {k: statistics.median(v) for k, v in samples.items()}
-    spread = {k: (min(v), max(v)) for k, v in samples.items()}
-
-    def row(label, value, goal=None):
-        print(f"  {label:<58} {value:>10}" + (f"   goal {goal}" if goal else ""))
-
-    print("In-process (medians of repetitions, ms; min-max):")
+            t.setdefault(b["run_name"].split("/iterations")[0], []).append(b["real_time"])
+    print("\nIn-process loading of (a) (ms; median of the repetitions, min-max):")
     for k in sorted(t):
-        row(k, f"{t[k]:.3f}")
-        print(f"  {'':<58} {spread[k][0]:.3f}-{spread[k][1]:.3f}")
+        print(f"  {k:<16} {span(t[k])}")
+    read = med(t["ReadCatalog/a"])
+    for k in ("Load/a", "LoadFresh/a"):
+        if k in t:
+            lo, hi = min(t[k]) / max(t["ReadCatalog/a"]), max(t[k]) / min(t["ReadCatalog/a"])
+            r = med(t[k]) / read
+            v.add("5", f"{k} / ReadCatalog/a", f"{r:.2f} ({lo:.2f}-{hi:.2f})", "<= 2.50", r <= 2.5)
 
-    print("\nRatios:")
-    if "Load/a" in t:
-        row("load (a) / one read of its catalog", f"{t['Load/a'] / t['ReadCatalog/a']:.2f}x", "<= 2.5x")
-        row("load (a) into an empty catalog / one read", f"{t['LoadFresh/a'] / t['ReadCatalog/a']:.2f}x",
-            "<= 2.5x")
-    row("extract (a) / writing the same files", f"{t['Extract/a'] / t['WriteFloor/a']:.2f}x", "<= 1.15x")
-    for x, goal in (("b", "1.2x"), ("c", "1.3x")):
-        fastest = min(t[f"InflateIsal/{x}"], t[f"InflateLibdeflate/{x}"])
-        floor = t[f"WriteFloor/{x}"] + fastest
-        row(f"extract ({x}) / (writing + fastest inflate {floor:.0f} ms)", f"{t[f'Extract/{x}'] / floor:.2f}x",
-            "<= " + goal)
-    for x in ("b", "c"):
-        row(f"inflate ({x}): zlib time / our inflater's time", f"{t[f'InflateZlib/{x}'] / t[f'InflateOurs/{x}']:.2f}x",
-            ">= 2.5x")
-        row(f"inflate ({x}): our inflater / ISA-L alone", f"{t[f'InflateOurs/{x}'] / t[f'InflateIsal/{x}']:.2f}x")
 
-    if programs_tsv == "-":
-        return
-    with open(programs_tsv) as f:
-        rows = list(csv.DictReader(f, delimiter="\t"))
-    by = {}
-    for r in rows:
-        by.setdefault((r["program"], r["archive"]), []).append(r)
-    print("\nWhole programs (median of rounds; peak memory = largest of rounds):")
-    med = {}
-    for (prog, arch), rs in sorted(by.items()):
-        secs = statistics.median(float(r["seconds"]) for r in rs)
-        rss = max(int(r["max_rss_kb"]) for r in rs) / 1024
-        exits = sorted({r["exit"] for r in rs})
-        med[(prog, arch)] = secs
-        row(f"{prog} {arch}", f"{secs:.2f} s", None)
-        print(f"  {'':<58} {rss:>8.1f} MiB peak, exit {','.join(exits)}")
+def window(build, v):
+    path = os.path.join(build, "ui.txt")
+    text = open(path).read() if os.path.exists(path) else ""
+    fill = re.search(r"^open, list filled\s+([\d.]+) ms\s+\(([\d.]+)-([\d.]+)", text, re.M)
+    ratio = re.search(r"^window / zorvik-cli\s+([\d.]+)\s+\(([\d.]+)-([\d.]+)", text, re.M)
+    if text:
+        print("\nThe window (bench/ui_bench on (a)):")
+        print("".join("  " + line + "\n" for line in text.strip().splitlines()))
+    if fill:
+        ms = float(fill.group(1))
+        v.add("6", "window: filling 65535 rows", f"{ms:.1f} ms ({fill.group(2)}-{fill.group(3)})", "< 100 ms",
+              ms < 100)
+    else:
+        v.add("6", "window: filling 65535 rows", "not run", "< 100 ms", False)
+    if ratio:
+        r = float(ratio.group(1))
+        v.add("6", "window Save all / serial zorvik-cli extract", f"{r:.2f} ({ratio.group(2)}-{ratio.group(3)})",
+              "<= 1.10", r <= 1.1)
+    else:
+        v.add("6", "window Save all / serial zorvik-cli extract", "not run", "<= 1.10", False)
 
-    print("\nAgainst the Python reference (its time / ours):")
-    for prog in ("zorvik-cli", "extract_all"):
-        for arch, goal in (("a", "1.2x"), ("b", "2x"), ("c", "2x")):
-            if (prog, arch) in med and ("python", arch) in med:
-                row(f"{prog} {arch}", f"{med[('python', arch)] / med[(prog, arch)]:.2f}x", ">= " + goal)
 
-    # Peak memory goal: largest packed entry + 16 MiB.
-    print("\nPeak memory against the largest packed entry + 16 MiB:")
-    for arch in ("a", "b", "c"):
-        path = os.path.join(data, arch + ".lod")
-        with open(path, "rb") as f:
-            f.seek(284)
-            n = int.from_bytes(f.read(2), "little")
-            f.seek(288)
-            cat = f.read(32 * n)
-        largest = max(int.from_bytes(cat[32 * i + 20:32 * i + 24], "little") for i in range(n))
-        bound = largest / 2**20 + 16
-        for prog in ("zorvik-cli", "extract_all"):
-            if (prog, arch) in by:
-                rss = max(int(r["max_rss_kb"]) for r in by[(prog, arch)]) / 1024
-                row(f"{prog} {arch}: peak vs bound {bound:.1f} MiB", f"{rss:.1f} MiB",
-                    "met" if rss <= bound else "MISSED")
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+    v = Verdicts()
+    with open(os.path.join(build, "peers.json")) as f:
+        peers = json.load(f)
+    whole_programs(peers, v)
+    startup = small_programs(peers, v)
+    load(build, v)
+    window(build, v)
+    v.add("7", "zorvik-cli --version / /bin/true", span(startup), "<= 2.00", med(startup) <= 2)
+    v.rows.sort(key=lambda r: r[0])
+    v.print()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,186 @@
+// The floor an extractor is set against: writing the same output files from
+// memory, and inflating the same streams in memory with the fastest inflaters
+// at hand. It reads the archive itself (header, records, the 48-byte header of
+// a packed entry, 78 9C) and holds every output in memory before the clock
+// starts, so that only the writes and the inflating are timed.
+//
+//   floor [--zlib] [--piece BYTES] ARCHIVE FOLDER
+//
+// FOLDER must exist and be empty. Prints one JSON object: seconds for writing
+// every file (open, write in pieces of BYTES or whole, close), and seconds for
+// inflating every packed stream into memory with libdeflate, ISA-L (when built
+// with it) and, with --zlib, zlib.
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifdef ZORVIK_BENCH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 288;
+constexpr std::size_t kCountAt = 284;
+constexpr std::size_t kRecordSize = 32;
+constexpr std::size_t kNameField = 16;
+constexpr std::size_t kPackHeader = 48;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "floor: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::uint32_t U32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+struct Stream {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t inflated;
+};
+
+struct Corpus {
+  std::string bytes;                                        // the whole archive
+  std::vector<Stream> streams;                              // packed entries
+  std::vector<std::pair<std::string, std::string>> files;   // name, content
+  std::size_t largest = 0;
+};
+
+// The inflated data of a zlib stream, its size unknown: libdeflate into a
+// scratch buffer that grows until it fits.
+std::string InflateUnknown(libdeflate_decompressor* d, const unsigned char* p, std::size_t n) {
+  static std::vector<char> scratch(1 << 20);
+  for (;;) {
+    std::size_t got = 0;
+    const auto r = libdeflate_zlib_decompress(d, p, n, scratch.data(), scratch.size(), &got);
+    if (r == LIBDEFLATE_SUCCESS) return std::string(scratch.data(), got);
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE) Fail("a packed stream does not inflate");
+    scratch.resize(scratch.size() * 2);
+  }
+}
+
+Corpus Read(const std::string& path, libdeflate_decompressor* d) {
+  Corpus c;
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) Fail("cannot open " + path);
+  c.bytes.resize(static_cast<std::size_t>(f.tellg()));
+  f.seekg(0);
+  if (!f.read(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()))) Fail("cannot read " + path);
+  if (c.bytes.size() < kHeaderSize || c.bytes.compare(0, 4, std::string("LOD\0", 4)) != 0)
+    Fail("not an archive: " + path);
+  const std::size_t count = static_cast<unsigned char>(c.bytes[kCountAt]) |
+                            static_cast<unsigned char>(c.bytes[kCountAt + 1]) << 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t rec = kHeaderSize + i * kRecordSize;
+    const std::string field = c.bytes.substr(rec, kNameField);
+    const std::string name = field.substr(0, field.find('\0'));
+    const std::size_t at = kHeaderSize + U32(c.bytes, rec + 16);
+    const std::size_t size = U32(c.bytes, rec + 20);
+    if (at + size > c.bytes.size()) Fail("entry beyond the end: " + name);
+    const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data() + at);
+    if (size >= kPackHeader + 2 && p[kPackHeader] == 0x78 && p[kPackHeader + 1] == 0x9C) {
+      std::string out = InflateUnknown(d, p + kPackHeader, size - kPackHeader);
+      c.streams.push_back({p + kPackHeader, size - kPackHeader, out.size()});
+      c.largest = std::max(c.largest, out.size());
+      c.files.emplace_back(name, std::move(out));
+    } else {
+      c.files.emplace_back(name, c.bytes.substr(at, size));
+    }
+  }
+  return c;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double WriteAll(const Corpus& c, const std::string& folder, std::size_t piece) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [name, content] : c.files) {
+    const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail("cannot create " + name);
+    for (std::size_t at = 0; at < content.size();) {
+      const std::size_t n = piece == 0 ? content.size() - at : std::min(piece, content.size() - at);
+      const ssize_t put = ::write(fd, content.data() + at, n);
+      if (put <= 0) Fail("cannot write " + name);
+      at += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0) Fail("cannot close " + name);
+  }
+  return Seconds(start);
+}
+
+template <typename F>
+double InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const Stream& s : c.streams)
+    if (!one(s, out.data())) Fail("an inflater failed");
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool zlib = false;
+  std::size_t piece = 0;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--zlib") == 0) zlib = true;
+    else if (std::strcmp(argv[i], "--piece") == 0 && i + 1 < argc) piece = std::strtoull(argv[++i], nullptr, 10);
+    else args.emplace_back(argv[i]);
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: floor [--zlib] [--piece BYTES] ARCHIVE FOLDER\n");
+    return 2;
+  }
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  const Corpus c = Read(args[0], d);
+  const std::string folder = args[1].back() == '/' ? args[1] : args[1] + '/';
+
+  std::printf("{\"files\": %zu, \"streams\": %zu, \"write\": %.6f", c.files.size(), c.streams.size(),
+              WriteAll(c, folder, piece));
+  if (!c.streams.empty()) {
+    std::vector<unsigned char> out(c.largest, 1);  // touched: no page faults in the timing
+    std::printf(", \"inflate_libdeflate\": %.6f", InflateAll(c, out, [&](const Stream& s, unsigned char* o) {
+      std::size_t got = 0;
+      return libdeflate_zlib_decompress(d, s.data, s.size, o, s.inflated, &got) == LIBDEFLATE_SUCCESS &&
+             got == s.inflated;
+    }));
+#ifdef ZORVIK_BENCH_ISAL
+    std::printf(", \"inflate_isal\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+      static inflate_state st;
+      isal_inflate_init(&st);
+      st.crc_flag = ISAL_ZLIB;
+      st.next_in = const_cast<unsigned char*>(s.data);
+      st.avail_in = static_cast<std::uint32_t>(s.size);
+      st.next_out = o;
+      st.avail_out = static_cast<std::uint32_t>(s.inflated);
+      return isal_inflate_stateless(&st) == ISAL_DECOMP_OK && st.total_out == s.inflated;
+    }));
+#endif
+    if (zlib) {
+      std::printf(", \"inflate_zlib\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+        uLongf got = s.inflated;
+        return uncompress(o, &got, s.data, s.size) == Z_OK && got == s.inflated;
+      }));
+    }
+  }
+  std::printf("}\n");
+  libdeflate_free_decompressor(d);
+  return 0;
+}
