@@ -57,7 +57,7 @@ if [ "$ui" = yes ]; then
   "$build/cli/zorvik-cli" extract --help | grep -Eq '(^|[ ,])-j\b' && cli_args=(--cli-arg -j --cli-arg 1)
   work=$(mktemp -d "$build/ui.XXXXXX")
   platform=offscreen
-  QT_QPA_PLATFORM=$platform "$build/gui/tests/ui/ui_bench" "$work" "$build/cli/zorvik-cli" \
+  QT_QPA_PLATFORM=$platform "$build/gui/bench/ui_bench" "$work" "$build/cli/zorvik-cli" \
     --archive "$data/a.lod" --rounds "$ui_rounds" "${cli_args[@]}" >"$build/ui.txt"
   rm -rf "$work"
 fi

@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/ui/ui_bench" "$work" "$build/cli/zorvik-cli" "$@"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/ui_bench" "$work" "$build/cli/zorvik-cli" "$@"
 else
-  QT_QPA_PLATFORM=offscreen "$build/tests/ui/ui_bench" "$work" "$build/cli/zorvik-cli" "$@"
+  QT_QPA_PLATFORM=offscreen "$build/bench/ui_bench" "$work" "$build/cli/zorvik-cli" "$@"
 fi

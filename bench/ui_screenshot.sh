@@ -20,5 +20,5 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   # The window without a frame (no window manager here): its client area.
   import -window root -crop 522x349+247+157 +repage "$3"
   kill "$pid"
-' _ "$build/tests/ui/ui_screenshot" "$work" docs/screenshot.png
+' _ "$build/bench/ui_screenshot" "$work" docs/screenshot.png
 echo "wrote docs/screenshot.png"
