@@ -70,6 +70,14 @@ def main():
             f.write(b"\0" + data[2:])  # framed as it is, trailer included
         with open(os.path.join(out, "inflate", name + ".fixed"), "wb") as f:
             f.write(b"\1" + raw)  # the target adds the right Adler-32
+    # Plain data the target deflates itself (dynamic blocks at most levels)
+    # and then damages in its fragile fields; the byte after the mode picks
+    # level, strategy and memory level.
+    varied = b"".join(b"entry %d of the table\n" % (i * 7919 % 1000) for i in range(400))
+    for i, plain in enumerate([text, varied, bytes(range(256)) * 8 + varied, varied[:300]]):
+        for choice in (6, 9 + 10 * 1, 1 + 10 * 2, 6 + 10 * 3, 6 + 10 * 4):
+            with open(os.path.join(out, "inflate", "damaged%d_%d" % (i, choice)), "wb") as f:
+                f.write(b"\2" + bytes([choice]) + plain)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ seconds="${2:-600}"
 build="${ZORVIK_FUZZ_BUILD:-build-fuzz}"
 
 # Only the fuzz build needs clang and its sanitizer run time.
-scripts/deps.sh clang libclang-rt-14-dev libisal-dev python3
+scripts/deps.sh clang libclang-rt-14-dev python3
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZORVIK_FUZZ=ON -DZORVIK_TESTS=OFF -DZORVIK_GUI=OFF

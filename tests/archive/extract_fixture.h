@@ -16,6 +16,18 @@
 
 namespace lodtest {
 
+// Runs `f` and returns the message of the archive exception it raised, or ""
+// when it raised none.
+template <class F>
+std::string Failure(F f) {
+  try {
+    f();
+  } catch (const lod::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 class ExtractTest : public ::testing::Test {
  protected:
   // Writes the archive and loads its catalog.
@@ -28,15 +40,9 @@ class ExtractTest : public ::testing::Test {
     lod::SaveLODEntry(lod::LODCat[i], out.folder(), archive, unpack, outName);
   }
   std::vector<std::string> OutFiles() const { return FilesIn(out.path()); }
-  // Runs `f` and returns the message of the archive exception it raised.
   template <class F>
   static std::string Failure(F f) {
-    try {
-      f();
-    } catch (const lod::Exception& e) {
-      return e.what();
-    }
-    return "no exception";
+    return lodtest::Failure(f);
   }
 
   TempDir src, out;

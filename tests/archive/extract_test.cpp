@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 using lod::LODCat;
 using lodtest::Deflate;
 using lodtest::ExtractTest;
+using lodtest::FilesIn;
 using lodtest::kText;
 using lodtest::LodBuilder;
 using lodtest::Packed;
@@ -115,22 +116,32 @@ TEST_F(ExtractTest, ExistingLongerFileIsReplacedWhole) {
   EXPECT_EQ(ReadFile(out / "f.txt"), "new");
 }
 
-TEST_F(ExtractTest, RefusedNamesWriteNothingAndRaiseNothing) {
-  const std::vector<std::string> names = {".", "..", "a/b", "/etc", "..\\x", "c:x", ":", "sub/"};
+TEST_F(ExtractTest, NamesThatCouldLeaveTheFolderWriteNothingAnywhere) {
+  // The destination is a folder two levels down, so that "..", "../..",
+  // absolute and drive-like names all have somewhere to escape to.
+  const fs::path dest = out / "a" / "b";
+  fs::create_directories(dest);
+  const std::vector<std::string> names = {
+      ".", "..", "../escaped", "../../escaped", "..\\escaped", "/escaped",
+      (out / "escaped").string(), "sub/escaped", "\\escaped", "C:escaped",
+      "C:\\escaped", "escaped:stream", "./escaped", "a/../escaped", "../", "/", ":", "sub/",
+  };
   LodBuilder b;
-  for (const auto& n : names) b.Add(n, std::string(60, 'r'));
-  fs::create_directories(out / "a");
+  for (const std::string& name : names) b.Add(LodBuilder::Record{name, std::string(60, 'x'), {}, {}});
   Open(b.Build());
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < LODCat.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_TRUE(lod::IsRefusedName(names[i]));
-    EXPECT_NO_THROW(Save(i, true));
+    // Names longer than the 16-byte field run on into the record's numbers;
+    // what matters is that the stored bytes are refused whatever they are.
+    ASSERT_TRUE(lod::IsRefusedName(LODCat[i].Name));
+    for (const bool unpack : {false, true})
+      EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[i], (dest / "").string(), archive, unpack); }), "");
   }
-  EXPECT_EQ(OutFiles(), std::vector<std::string>{"a"});
-  EXPECT_TRUE(fs::is_empty(out / "a"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(src.path()), {}), 1);  // the archive alone
-  EXPECT_FALSE(lod::IsRefusedName("..."));
-  EXPECT_FALSE(lod::IsRefusedName(".hidden"));
+  for (const auto& e : fs::recursive_directory_iterator(out.path()))
+    EXPECT_TRUE(e.is_directory()) << "written: " << e.path();
+  EXPECT_FALSE(fs::exists("/escaped"));
+  EXPECT_EQ(FilesIn(src.path()).size(), 1u);  // the archive alone
+  for (const char* name : {"...", ".hidden", "..x", " "}) EXPECT_FALSE(lod::IsRefusedName(name)) << name;
 }
 
 TEST_F(ExtractTest, EmptyNameIsTheFolderItselfAndFails) {
@@ -182,11 +193,17 @@ TEST_F(ExtractTest, OptionalOutputNameIsUsedInsteadOfTheEntryName) {
 }
 
 TEST_F(ExtractTest, HugeClaimedSizeFailsBeforeTakingMemory) {
-  LodBuilder b;
-  b.Add(LodBuilder::Record{"huge", std::string(60, 'h'), std::nullopt, 0xFFFFFFFFu, std::string(8, '\0')});
-  Open(b.Build());
-  EXPECT_EQ(Failure([&] { Save(0, false); }), "Read beyond end of file");
-  EXPECT_EQ(Failure([&] { lod::TestLODEntry(LODCat[0], archive, true); }), "Read beyond end of file");
+  // Records that claim 4 GiB each: a clear message before any memory is
+  // taken, raw or unpacked (the packed test bytes are there), nothing written.
+  LodBuilder huge;
+  for (int i = 0; i < 1000; ++i) huge.Add(LodBuilder::Record{"h" + std::to_string(i), "", 0, 0xFFFFFFFFu});
+  Open(huge.Build() + std::string(48, 'H') + "\x78\x9C" + std::string(64, '\0'));
+  for (const auto& rec : LODCat) {
+    for (const bool unpack : {false, true}) {
+      ASSERT_EQ(Failure([&] { lod::SaveLODEntry(rec, out.folder(), archive, unpack); }), "Read beyond end of file");
+      ASSERT_EQ(Failure([&] { lod::TestLODEntry(rec, archive, unpack); }), "Read beyond end of file");
+    }
+  }
   EXPECT_TRUE(OutFiles().empty());
 }
 
@@ -209,6 +226,64 @@ TEST_F(ExtractTest, PositionsAbove2GiBAreReached) {
   ASSERT_EQ(LODCat[0].Position, at);
   Save(0, true);
   EXPECT_EQ(ReadFile(out / "far.txt"), kText);
+}
+
+// Entries many pieces long, raw and packed, in a sparse archive: every byte
+// must arrive once and in order across the pieces, and a stream that goes
+// bad after several pieces have been written still leaves nothing.
+TEST_F(ExtractTest, EntriesOfManyPiecesInASparseArchive) {
+  constexpr std::uint32_t kRawAt = 0x90000000u;  // past 2 GiB
+  constexpr std::uint32_t kRawSize = (40u << 20) + 3;  // mostly a hole in the file
+  std::string content;  // compresses poorly, so its stream spans many reads too
+  for (std::uint32_t i = 0; content.size() < (3u << 20) + 5; ++i)
+    content += std::to_string(i * 2654435761u) + (i % 7 ? "," : "\n");
+  const std::string packed = Packed(content);
+  ASSERT_GT(packed.size(), 1u << 20);
+  std::string badAdler = packed;
+  badAdler.back() ^= 1;
+  const std::string cut = packed.substr(0, packed.size() - 1000);
+  const std::uint32_t packedAt = kRawAt + kRawSize;
+  const std::uint32_t badAt = packedAt + static_cast<std::uint32_t>(packed.size());
+  const std::uint32_t cutAt = badAt + static_cast<std::uint32_t>(badAdler.size());
+  const std::uint32_t end = cutAt + static_cast<std::uint32_t>(cut.size());
+
+  LodBuilder b;
+  b.Add(LodBuilder::Record{"raw.bin", "", kRawAt - 288, kRawSize});
+  b.Add(LodBuilder::Record{"packed.txt", "", packedAt - 288, static_cast<std::uint32_t>(packed.size())});
+  b.Add(LodBuilder::Record{"adler.txt", "", badAt - 288, static_cast<std::uint32_t>(badAdler.size())});
+  b.Add(LodBuilder::Record{"cut.txt", "", cutAt - 288, static_cast<std::uint32_t>(cut.size())});
+  WriteFile(archive, b.Build());
+  fs::resize_file(archive, end + 64);
+  // Marks in the raw entry's hole: at its ends and around every 256 KiB.
+  std::vector<std::pair<std::uint64_t, char>> marks = {{0, 'A'}, {kRawSize - 1, 'Z'}};
+  for (std::uint64_t at = 256 * 1024; at < kRawSize; at += 256 * 1024)
+    for (const std::uint64_t near : {at - 1, at, at + 1}) marks.push_back({near, static_cast<char>('a' + near % 26)});
+  {
+    std::fstream f(archive, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, c] : marks) f.seekp(kRawAt + offset).put(c);
+    f.seekp(packedAt).write(packed.data(), packed.size());
+    f.write(badAdler.data(), badAdler.size());
+    f.write(cut.data(), cut.size());
+  }
+  lod::TLODLoadEvents quiet;
+  ASSERT_TRUE(lod::LoadLOD(archive, quiet));
+
+  Save(0, true);
+  const std::string raw = ReadFile(out / "raw.bin");
+  ASSERT_EQ(raw.size(), kRawSize);
+  std::string expected(kRawSize, '\0');
+  for (const auto& [offset, c] : marks) expected[offset] = c;
+  EXPECT_TRUE(raw == expected);
+  Save(1, true);
+  EXPECT_TRUE(ReadFile(out / "packed.txt") == content);
+  Save(1, false);
+  EXPECT_TRUE(ReadFile(out / "packed.txt") == packed);
+
+  WriteFile(out / "adler.txt", "old");
+  EXPECT_EQ(Failure([&] { Save(2, true); }), "data error");
+  EXPECT_EQ(Failure([&] { Save(3, true); }), "buffer error");
+  EXPECT_EQ(ReadFile(out / "adler.txt"), "old");
+  EXPECT_EQ(OutFiles(), (std::vector<std::string>{"adler.txt", "packed.txt", "raw.bin"}));
 }
 
 TEST_F(ExtractTest, PathsLongerThan259CharactersWork) {

@@ -17,11 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalog.h"
-#include "errors.h"
-#include "extract.h"
+#include "extract_fixture.h"
+#include "file_io.h"
 #include "inflater.h"
-#include "lod_builder.h"
+#include "zlib_reference.h"
 #include "ro_mount.h"
 
 namespace fs = std::filesystem;
@@ -43,28 +42,10 @@ std::string Noise(std::size_t n, unsigned seed = 1) {
   return s;
 }
 
-std::string Failure(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const lod::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
+using lodtest::Failure;
 using lodtest::FilesIn;
 
-class FaultsTest : public ::testing::Test {
- protected:
-  void Open(const std::string& bytes) {
-    WriteFile(archive, bytes);
-    lod::TLODLoadEvents quiet;
-    ASSERT_TRUE(lod::LoadLOD(archive, quiet));
-  }
-  TempDir src;
-  TempDir out;
-  const std::string archive = (src / "game.lod").string();
-};
+class FaultsTest : public lodtest::ExtractTest {};
 
 // Runs `f` in a child process and returns the message of the exception it
 // ended with ("" for none), so that limits and identities set there leave
@@ -91,11 +72,11 @@ std::string InChild(const std::function<void()>& f) {
   return message;
 }
 
-// Runs `f` in a child whose files may grow to `limit` bytes, with the
-// file-size signal ignored so that a write past the limit fails with EFBIG.
+// Runs `f` in a child set up as the programs are, whose files may grow to
+// `limit` bytes. Left alone, a write past the limit would kill the child.
 std::string WithFileSizeLimit(rlim_t limit, const std::function<void()>& f) {
   return InChild([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
+    lod::io::InstallSignalHandling();
     const rlimit rl{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) throw lod::Exception("setrlimit failed");
     f();
@@ -128,6 +109,85 @@ TEST_F(FaultsTest, WriteThatFailsPartWayLeavesNothingAndKeepsTheOldFile) {
   EXPECT_EQ(WithFileSizeLimit(RLIM_INFINITY, [&] { lod::SaveLODEntry(LODCat[1], out.folder(), archive, true); }),
             "");
   EXPECT_EQ(ReadFile(out / "packed.bin"), content);
+}
+
+// Runs `f` in a child process and returns its wait status.
+int ChildStatus(const std::function<void()>& f) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    f();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// The named temporary file is the one that could be left behind: a signal in
+// the middle of a write removes it, and the process still ends by the signal.
+TEST_F(FaultsTest, SignalsDuringAWriteRemoveTheNamedTemporaryFile) {
+  // 64 MiB of zeros packs into 64 KiB and takes a while to write; the signal
+  // comes as soon as the first bytes reach the temporary file.
+  Open(LodBuilder().Add("zeros.bin", Packed(std::string(64 << 20, '\0'))).Build());
+  WriteFile(out / "zeros.bin", "old");
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const int status = ChildStatus([&] {
+      lod::io::ForceNamedTemporaryFiles(true);
+      lod::io::InstallSignalHandling();
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      if (watch < 0 || ::inotify_add_watch(watch, out.path().c_str(), IN_MODIFY) < 0) ::_exit(3);
+      std::thread signaller([&] {
+        alignas(inotify_event) char buf[4096];
+        if (::read(watch, buf, sizeof buf) > 0) ::kill(::getpid(), sig);
+      });
+      signaller.detach();
+      lod::SaveLODEntry(LODCat[0], out.folder(), archive, true);
+      ::_exit(4);  // the write outran the signal
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"zeros.bin"});
+    EXPECT_EQ(ReadFile(out / "zeros.bin"), "old");
+  }
+}
+
+// A signal that was ignored before (as under nohup) stays ignored.
+TEST_F(FaultsTest, SignalsIgnoredBeforeStayIgnored) {
+  Open(LodBuilder().Add("a.txt", Packed(lodtest::kText)).Build());
+  const int status = ChildStatus([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    lod::io::InstallSignalHandling();
+    ::raise(SIGHUP);
+    lod::SaveLODEntry(LODCat[0], out.folder(), archive, true);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(ReadFile(out / "a.txt"), lodtest::kText);
+}
+
+// Temporary files of our own naming left by a process that is gone (killed
+// outright) are removed when a later run writes into the folder; anything
+// else stays.
+TEST_F(FaultsTest, StaleTemporaryFilesOfGoneProcessesAreRemoved) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string g = std::to_string(gone);
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {".zorvik-" + g + "-0.tmp", ".zorvik-" + g + "-17.tmp"};
+  const std::vector<std::string> kept = {".zorvik-" + alive + "-0.tmp", ".zorvik-" + g + "-0.tmp.bak",
+                                         ".zorvik-" + g + "-x.tmp", "zorvik-" + g + "-0.tmp", "other.tmp"};
+  for (const auto& name : stale) WriteFile(out / name, "partial");
+  for (const auto& name : kept) WriteFile(out / name, "keep");
+  Open(LodBuilder().Add("a.txt", Packed(lodtest::kText)).Build());
+  EXPECT_EQ(InChild([&] {
+              lod::io::ForceNamedTemporaryFiles(true);
+              lod::SaveLODEntry(LODCat[0], out.folder(), archive, true);
+            }),
+            "");
+  std::vector<std::string> expected = kept;
+  expected.push_back("a.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(out.path()), expected);
 }
 
 TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
@@ -174,32 +234,6 @@ TEST_F(FaultsTest, ReadOnlyFileSystemAsDestination) {
   }
   EXPECT_EQ(ReadFile(media.path() / "kept.bin"), "old bytes");
   EXPECT_EQ(FilesIn(media.path()), std::vector<std::string>{"kept.bin"});
-}
-
-TEST_F(FaultsTest, NamesThatCouldLeaveTheFolderWriteNothingAnywhere) {
-  // The destination is a folder two levels down, so that "..", "../..",
-  // absolute and drive-like names all have somewhere to escape to.
-  const fs::path dest = out / "a" / "b";
-  fs::create_directories(dest);
-  const std::vector<std::string> names = {
-      ".", "..", "../escaped", "../../escaped", "..\\escaped", "/escaped",
-      (out / "escaped").string(), "sub/escaped", "\\escaped", "C:escaped",
-      "C:\\escaped", "escaped:stream", "./escaped", "a/../escaped", "../", "/",
-  };
-  LodBuilder b;
-  for (const std::string& name : names) b.Add(LodBuilder::Record{name, std::string(60, 'x'), {}, {}});
-  Open(b.Build());
-  for (std::size_t i = 0; i < LODCat.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    // Names longer than the 16-byte field run on into the record's numbers;
-    // what matters is that the stored bytes are refused whatever they are.
-    ASSERT_TRUE(lod::IsRefusedName(LODCat[i].Name));
-    for (const bool unpack : {false, true})
-      EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[i], (dest / "").string(), archive, unpack); }), "");
-  }
-  for (const auto& e : fs::recursive_directory_iterator(out.path()))
-    EXPECT_TRUE(e.is_directory()) << "written: " << e.path();
-  EXPECT_FALSE(fs::exists("/escaped"));
 }
 
 TEST_F(FaultsTest, NamesThatOnlyLookOddStayInside) {
@@ -318,17 +352,6 @@ TEST_F(FaultsTest, CatalogsBuiltToExhaustMemoryStayBounded) {
   EXPECT_EQ(LODCat[65534].Name.substr(32, 4), "ZZZZ");  // past its own record
   EXPECT_EQ(LODCat[65534].Position, 0x01010101u + 65534u % 200 + 288u);
   EXPECT_EQ(LODCat[65534].Size, 0xFFFFFFFFu);
-
-  // Records that claim 4 GiB each: a clear message before any memory is
-  // taken, raw or unpacked, and nothing written.
-  LodBuilder huge;
-  for (int i = 0; i < 1000; ++i)
-    huge.Add(LodBuilder::Record{"h" + std::to_string(i), "", 0, 0xFFFFFFFFu});
-  Open(huge.Build() + std::string(48, 'H') + "\x78\x9C" + std::string(64, '\0'));
-  for (const auto& rec : LODCat)
-    for (const bool unpack : {false, true})
-      ASSERT_EQ(Failure([&] { lod::SaveLODEntry(rec, out.folder(), archive, unpack); }), "Read beyond end of file");
-  EXPECT_TRUE(FilesIn(out.path()).empty());
 }
 
 // Found by the fuzzer: an entry may bear a name like the temporary files'.
@@ -338,37 +361,6 @@ TEST_F(FaultsTest, EntryNamedLikeATemporaryFileIsWrittenUnderItsName) {
   EXPECT_EQ(ReadFile(out / ".zorvik-"), std::string(60, '1'));
   EXPECT_EQ(ReadFile(out / ".zorvik-1-0.tmp"), "two");
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{".zorvik-", ".zorvik-1-0.tmp"}));
-}
-
-// zlib's own verdict on a stream: its output, or its error text.
-std::pair<std::string, std::string> ZlibVerdict(const std::string& stream) {
-  z_stream zs{};
-  inflateInit(&zs);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  zs.avail_in = static_cast<uInt>(stream.size());
-  std::string out;
-  int ret;
-  do {
-    char buf[16384];
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    ret = inflate(&zs, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - zs.avail_out);
-  } while (ret == Z_OK);
-  inflateEnd(&zs);
-  if (ret != Z_STREAM_END) return {"", lod::ZLibMessage(ret)};  // what came before is no result
-  return {out, ""};
-}
-
-std::pair<std::string, std::string> OurVerdict(const std::string& stream) {
-  std::string out;
-  try {
-    lod::InflateZlib(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(),
-                     [&](const unsigned char* p, std::size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
-  } catch (const lod::EZDecompressionError& e) {
-    return {"", e.what()};
-  }
-  return {out, ""};
 }
 
 TEST(InflaterTest, AgreesWithZlibOnDamagedStreams) {
@@ -393,12 +385,16 @@ TEST(InflaterTest, AgreesWithZlibOnDamagedStreams) {
     }
     damaged.push_back(good + "trailing bytes are ignored");
     for (const std::string& s : damaged) {
-      const auto expected = ZlibVerdict(s);
-      const auto got = OurVerdict(s);
-      ++checked;
-      if (got != expected && ++failures <= 5)
-        ADD_FAILURE() << "stream of " << s.size() << " bytes: zlib \"" << expected.second << "\" "
-                      << expected.first.size() << " bytes, ours \"" << got.second << "\" " << got.first.size();
+      const auto expected = lodtest::ZlibVerdict(s);
+      // Whole, and in pieces small enough to cut every field somewhere.
+      for (const std::size_t piece : {lod::kInflateInPiece, std::size_t{1}, std::size_t{7}}) {
+        const auto got = lodtest::OurVerdict(s, piece);
+        ++checked;
+        if (got != expected && ++failures <= 5)
+          ADD_FAILURE() << "stream of " << s.size() << " bytes in pieces of " << piece << ": zlib \""
+                        << expected.error << "\" " << expected.out.size() << " bytes, ours \"" << got.error
+                        << "\" " << got.out.size();
+      }
     }
   }
   EXPECT_EQ(failures, 0) << "of " << checked;

@@ -48,17 +48,6 @@ TEST_F(ExtractTest, ReadOnlyOutputIsRefusedEvenForRoot) {
   EXPECT_EQ(OutFiles(), std::vector<std::string>{"ro.txt"});
 }
 
-TEST_F(ExtractTest, SymbolicLinkAtTheOutputNameIsReplacedNotFollowed) {
-  Open(LodBuilder().Add("link.txt", Packed("inside")).Build());
-  TempDir elsewhere;
-  WriteFile(elsewhere / "victim", "untouched");
-  fs::create_symlink(elsewhere / "victim", out / "link.txt");
-  Save(0, true);
-  EXPECT_FALSE(fs::is_symlink(out / "link.txt"));
-  EXPECT_EQ(ReadFile(out / "link.txt"), "inside");
-  EXPECT_EQ(ReadFile(elsewhere / "victim"), "untouched");
-}
-
 TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
   lodtest::ReadOnlyMount media;
   if (!media.available()) GTEST_SKIP() << "cannot mount here";
@@ -70,20 +59,6 @@ TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
   ASSERT_TRUE(lod::LoadLOD(path, quiet));
   lod::SaveLODEntry(LODCat[0], out.folder(), path, true);
   EXPECT_EQ(ReadFile(out / "e.txt"), kText);
-}
-
-TEST_F(ExtractTest, ReadOnlyDestinationIsRefusedAndLeavesNothing) {
-  lodtest::ReadOnlyMount media;
-  if (!media.available()) GTEST_SKIP() << "cannot mount here";
-  WriteFile(media.path() / "e.txt", "old");
-  ASSERT_TRUE(media.MakeReadOnly());
-  Open(LodBuilder().Add("e.txt", Packed(kText)).Add("n.txt", Packed(kText)).Build());
-  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[0], media.folder(), archive, true); }),
-            "File access denied");
-  EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[1], media.folder(), archive, true); }),
-            "File access denied");
-  EXPECT_EQ(ReadFile(media.path() / "e.txt"), "old");
-  EXPECT_FALSE(fs::exists(media.path() / "n.txt"));
 }
 
 }  // namespace

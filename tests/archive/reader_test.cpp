@@ -103,7 +103,7 @@ TEST_F(ExtractTest, ReadingAnEntryGivesWhatASaveWrites) {
         got.append(reinterpret_cast<const char*>(p), n);
       });
     });
-    if (failure == "no exception") {
+    if (failure.empty()) {
       EXPECT_EQ(got, c.expected);
       Save(c.index, c.unpack);
       EXPECT_EQ(ReadFile(out / LODCat[c.index].Name), c.expected);
