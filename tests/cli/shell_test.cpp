@@ -296,6 +296,9 @@ TEST_F(ShellTest, AnEmptyNameIsNamedByIndex) {
   EXPECT_EQ(r.err.rfind("zorvik-cli: entry 1 (empty name): data error.\n"
                         "zorvik-cli: entry 2 (empty name): ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("zorvik-cli: 2 of 3 entries failed\n"), std::string::npos) << r.err;
+  // With -k too: the folder is not "a file of that name".
+  const Result k = Cli({"extract", "-k", "--keep-going", "-C", out.folder(), archive});
+  EXPECT_EQ(k.err, "zorvik-cli: warning: 'a.txt' skipped: a file of that name exists\n" + r.err);
   r = Cli({"test", archive});
   EXPECT_EQ(r.out, "entry 1 (empty name): data error.\n3 entries tested, 1 failed\n");
   r = Cli({"cat", archive, "*"});
