@@ -119,6 +119,8 @@ std::string ErrorText(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     return lod::ErrorBoxText(e);
+  } catch (...) {
+    return "unknown error";  // nothing raises such a thing; never end the run for it
   }
 }
 
