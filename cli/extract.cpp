@@ -114,16 +114,6 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
   return o;
 }
 
-std::string ErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return lod::ErrorBoxText(e);
-  } catch (...) {
-    return "unknown error";  // nothing raises such a thing; never end the run for it
-  }
-}
-
 // Entries prepared by worker threads, handed out in catalog order.
 class Workers {
  public:
