@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "errors.h"
 #include "file_io.h"
@@ -17,38 +18,9 @@ namespace lod {
 TLODCat LODCat;
 std::uint16_t LODCount = 0;
 
-void TLODCat::clear() {
-  std::vector<Slot>().swap(slots_);
-  std::string().swap(names_);
-}
-
-TLODCatRec TLODCat::at(std::size_t i) const {
-  if (i >= size()) throw std::out_of_range("TLODCat::at");
-  return (*this)[i];
-}
-
-void TLODCat::assign(std::size_t count, std::size_t nameBytesHint) {
-  clear();
-  slots_.assign(count, Slot{0, 0, 0, 0});
-  names_.reserve(nameBytesHint);
-}
-
-void TLODCat::Set(std::size_t i, std::string_view name, std::uint32_t position,
-                  std::uint32_t size) {
-  // Names are cut at kMaxNameLength and there are at most 65535 records, so
-  // the arena stays far below 4 GiB; a rewritten record leaves its old bytes.
-  Slot& slot = slots_.at(i);
-  slot.nameOffset = static_cast<std::uint32_t>(names_.size());
-  slot.nameLength = static_cast<std::uint32_t>(name.size());
-  slot.position = position;
-  slot.size = size;
-  names_.append(name);
-}
-
 namespace {
-constexpr std::size_t kRecordsPerRead = 8192;  // 256 KiB of records
-// Room for the names of a typical catalog before the arena has to grow.
-constexpr std::size_t kNameBytesPerRecordHint = 16;
+// An arena up to this size is always kept for the next load.
+constexpr std::size_t kKeptNameBytes = 4u << 20;
 
 // The first zero byte among n bytes, or null. Nearly every name ends inside
 // its 16-byte field, so that field is searched first without a call.
@@ -76,6 +48,140 @@ std::string_view NameAt(CatalogBytes& archive) {
   archive.pos += length + (zero != nullptr ? 1 : 0);
   return std::string_view(reinterpret_cast<const char*>(name), length);
 }
+}  // namespace
+
+TLODCat::TLODCat(const TLODCat& other) : count_(other.count_), filled_(other.filled_) {
+  if (other.filled_ > 0) {
+    slots_ = std::make_unique_for_overwrite<Slot[]>(other.filled_);
+    slotCapacity_ = other.filled_;
+    std::memcpy(slots_.get(), other.slots_.get(), other.filled_ * sizeof(Slot));
+  }
+  ReserveNames(other.namesSize_);
+  if (other.namesSize_ > 0) std::memcpy(names_.get(), other.names_.get(), other.namesSize_);
+  namesSize_ = other.namesSize_;
+}
+
+TLODCat& TLODCat::operator=(const TLODCat& other) {
+  if (this != &other) *this = TLODCat(other);
+  return *this;
+}
+
+TLODCat::TLODCat(TLODCat&& other) noexcept { *this = std::move(other); }
+
+TLODCat& TLODCat::operator=(TLODCat&& other) noexcept {
+  if (this == &other) return *this;
+  slots_ = std::move(other.slots_);
+  slotCapacity_ = std::exchange(other.slotCapacity_, 0);
+  count_ = std::exchange(other.count_, 0);
+  filled_ = std::exchange(other.filled_, 0);
+  names_ = std::move(other.names_);
+  namesSize_ = std::exchange(other.namesSize_, 0);
+  namesCapacity_ = std::exchange(other.namesCapacity_, 0);
+  return *this;
+}
+
+void TLODCat::Release() { *this = TLODCat(); }
+
+TLODCatRec TLODCat::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("TLODCat::at");
+  return (*this)[i];
+}
+
+void TLODCat::ReserveNames(std::size_t total) {
+  if (namesCapacity_ >= total) return;
+  const std::size_t capacity = std::max(total, namesCapacity_ * 2);
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (namesSize_ > 0) std::memcpy(bigger.get(), names_.get(), namesSize_);
+  names_ = std::move(bigger);
+  namesCapacity_ = capacity;
+}
+
+void TLODCat::assign(std::size_t count) {
+  clear();
+  if (slotCapacity_ < count) {
+    slots_.reset();
+    slotCapacity_ = 0;
+    slots_ = std::make_unique_for_overwrite<Slot[]>(count);
+    slotCapacity_ = count;
+  }
+  // An arena grown far beyond what this catalog can need by an earlier one
+  // is given back.
+  const std::size_t need = count * kRecordSize + kMaxNameLength;
+  if (namesCapacity_ > kKeptNameBytes && namesCapacity_ / 2 > need) {
+    names_.reset();
+    namesCapacity_ = 0;
+  }
+  count_ = count;
+}
+
+void TLODCat::Set(std::size_t i, std::string_view name, std::uint32_t position,
+                  std::uint32_t size) {
+  if (i >= count_) throw std::out_of_range("TLODCat::Set");
+  // The records skipped over stay empty.
+  for (; filled_ <= i; ++filled_) slots_[filled_] = Slot{0, 0, 0, 0};
+  ReserveNames(namesSize_ + name.size());
+  if (!name.empty()) std::memcpy(names_.get() + namesSize_, name.data(), name.size());
+  slots_[i] = Slot{static_cast<std::uint32_t>(namesSize_), static_cast<std::uint32_t>(name.size()), position, size};
+  namesSize_ += name.size();
+}
+
+// The load's inner loop, with the run of the catalog's internals.
+class CatalogLoader {
+ public:
+  // Reads the records of `cat` (sized already) from `file` into its arena,
+  // reporting each.
+  static void Read(TLODCat& cat, const io::InputFile& file, TLODLoadEvents& events) {
+    const std::size_t count = cat.count_;
+    // The catalog's bytes and as far past them as the last name may run on,
+    // or to the end of the file: running off these bytes means running off
+    // the end of the file.
+    const std::uint64_t available = file.Size() > kCatalogOffset ? file.Size() - kCatalogOffset : 0;
+    const std::size_t span = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count * kRecordSize + kMaxNameLength, available));
+    cat.namesSize_ = 0;
+    cat.ReserveNames(span);
+    auto* const raw = reinterpret_cast<unsigned char*>(cat.names_.get());
+    // One read: fewer calls weigh more than reading while the bytes are in
+    // the processor's cache (measured on the 65535-record benchmark).
+    CatalogBytes bytes{raw, file.ReadSome(kCatalogOffset, raw, span)};
+    cat.namesSize_ = bytes.size;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t p = i * kRecordSize;
+      TLODCat::Slot& slot = cat.slots_[i];
+      if (p + kSizeOffsetInRecord + kSizeFieldSize > bytes.size) {
+        // The file ends inside this record: keep what a record-by-record
+        // read would have read of it, the name, then fail.
+        bytes.pos = p;
+        const std::string_view name = NameAt(bytes);
+        slot = TLODCat::Slot{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(name.size()), 0, 0};
+        cat.filled_ = i + 1;
+        throw EInOutError(kReadBeyondEnd);
+      }
+      const unsigned char* rec = raw + p;
+      std::size_t length;
+#if defined(__SSE2__)
+      const __m128i field = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec));
+      const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(field, _mm_setzero_si128()));
+      if (zeros != 0) {  // nearly every name: it ends inside its field
+        length = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(zeros)));
+      } else
+#endif
+      {
+        bytes.pos = p;
+        length = NameAt(bytes).size();
+      }
+      // The numbers come from their own fields, however far the name ran.
+      slot.nameOffset = static_cast<std::uint32_t>(p);
+      slot.nameLength = static_cast<std::uint32_t>(length);
+      slot.position = DecodeU32(rec + kPositionOffsetInRecord) + static_cast<std::uint32_t>(kCatalogOffset);
+      slot.size = DecodeU32(rec + kSizeOffsetInRecord);
+      cat.filled_ = i + 1;
+      events.OnRecord(i);
+    }
+  }
+};
+
+namespace {
 
 bool Load(const std::string& Path, TLODLoadEvents& Events) {
   if (!io::FileExists(Path)) {
@@ -98,42 +204,9 @@ bool Load(const std::string& Path, TLODLoadEvents& Events) {
   if (headerGot < kCountOffset + 2) throw EInOutError(kReadBeyondEnd);
   LODCount = DecodeU16(header + kCountOffset);
 
-  LODCat.assign(LODCount, LODCount * kNameBytesPerRecordHint);
+  LODCat.assign(LODCount);
   Events.OnCount(LODCount);
-  if (LODCount == 0) {
-    Events.OnDone();
-    return true;
-  }
-
-  // The catalog in a few large reads, each of kRecordsPerRead records and as
-  // far past them as the last one's name may run on, so that running off the
-  // bytes read means running off the end of the file. A read fits the
-  // processor's cache, so the records are taken while their bytes are there.
-  const std::size_t perRead = std::min<std::size_t>(LODCount, kRecordsPerRead);
-  const auto buf =
-      std::make_unique_for_overwrite<unsigned char[]>(perRead * kRecordSize + kMaxNameLength);
-  for (std::size_t first = 0; first < LODCount; first += perRead) {
-    const std::size_t records = std::min<std::size_t>(perRead, LODCount - first);
-    CatalogBytes bytes{buf.get(), file.ReadSome(kCatalogOffset + first * kRecordSize, buf.get(),
-                                                records * kRecordSize + kMaxNameLength)};
-    for (std::size_t j = 0; j < records; ++j) {
-      const std::size_t p = j * kRecordSize;  // offset of the record in buf
-      bytes.pos = p;
-      const std::string_view name = NameAt(bytes);
-      // The fields are read from their own places, however far the name ran.
-      // A record cut short keeps the name read so far, as a record-by-record
-      // read would leave it.
-      if (p + kSizeOffsetInRecord + kSizeFieldSize > bytes.size) {
-        LODCat.Set(first + j, name, 0, 0);
-        throw EInOutError(kReadBeyondEnd);
-      }
-      LODCat.Set(first + j, name,
-                 DecodeU32(buf.get() + p + kPositionOffsetInRecord) +
-                     static_cast<std::uint32_t>(kCatalogOffset),
-                 DecodeU32(buf.get() + p + kSizeOffsetInRecord));
-      Events.OnRecord(first + j);
-    }
-  }
+  CatalogLoader::Read(LODCat, file, Events);
   Events.OnDone();
   return true;
 }

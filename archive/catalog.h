@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,10 @@ struct TLODCatRec {
   std::uint32_t Size = 0;      // length of the stored data in bytes
 };
 
-// The records of a catalog, held compactly: every name in one arena and a
-// 16-byte record per entry, so that 65535 entries take two allocations.
-// Reading hands out TLODCatRec values (copies); Name(i), Position(i) and
-// Size(i) read without copying.
+// The records of a catalog, held compactly: a 16-byte record per entry and
+// every name in one arena, so that 65535 entries take two allocations, kept
+// from one load to the next. Reading hands out TLODCatRec values (copies);
+// Name(i), Position(i) and Size(i) read without copying.
 class TLODCat {
  public:
   class const_iterator {
@@ -58,28 +59,39 @@ class TLODCat {
   using value_type = TLODCatRec;
   using size_type = std::size_t;
 
-  std::size_t size() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
-  // Empties the catalog and gives its memory back.
-  void clear();
+  TLODCat() = default;
+  TLODCat(const TLODCat& other);
+  TLODCat& operator=(const TLODCat& other);
+  TLODCat(TLODCat&& other) noexcept;
+  TLODCat& operator=(TLODCat&& other) noexcept;
+  ~TLODCat() = default;
 
-  // Record i as a value; at() throws std::out_of_range past the end.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Empties the catalog, keeping its memory for the next load.
+  void clear() { count_ = filled_ = namesSize_ = 0; }
+  // Empties the catalog and gives its memory back.
+  void Release();
+
+  // Record i (i < size()) as a value; at() throws std::out_of_range past the end.
   TLODCatRec operator[](std::size_t i) const { return {std::string(Name(i)), Position(i), Size(i)}; }
   TLODCatRec at(std::size_t i) const;
 
+  // Records from filled_ on have not been written yet: they read as empty.
   std::string_view Name(std::size_t i) const {
-    return std::string_view(names_.data() + slots_[i].nameOffset, slots_[i].nameLength);
+    return i < filled_ ? std::string_view(names_.get() + slots_[i].nameOffset, slots_[i].nameLength)
+                       : std::string_view();
   }
-  std::uint32_t Position(std::size_t i) const { return slots_[i].position; }
-  std::uint32_t Size(std::size_t i) const { return slots_[i].size; }
+  std::uint32_t Position(std::size_t i) const { return i < filled_ ? slots_[i].position : 0; }
+  std::uint32_t Size(std::size_t i) const { return i < filled_ ? slots_[i].size : 0; }
 
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
   // Writing, for the load and for tests. assign() makes `count` empty records
-  // (the old ones are gone); Set() fills record i, which must exist.
-  // nameBytesHint reserves room for that many name bytes.
-  void assign(std::size_t count, std::size_t nameBytesHint = 0);
+  // (the old ones are gone); Set() fills record i (i < size(), else
+  // std::out_of_range).
+  void assign(std::size_t count);
   void Set(std::size_t i, std::string_view name, std::uint32_t position, std::uint32_t size);
 
  private:
@@ -90,9 +102,21 @@ class TLODCat {
     std::uint32_t size;
   };
   static_assert(sizeof(Slot) == 16);
+  friend class CatalogLoader;
 
-  std::vector<Slot> slots_;
-  std::string names_;
+  // Makes room for `total` name bytes in all, keeping the used ones.
+  void ReserveNames(std::size_t total);
+
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t slotCapacity_ = 0;
+  std::size_t count_ = 0;   // records in the catalog
+  std::size_t filled_ = 0;  // records written; the rest are empty
+  // The name arena. A load reads the catalog's bytes straight into it, so a
+  // name is where it lies in the archive, even one that runs on past its
+  // record, and is never copied; Set() appends.
+  std::unique_ptr<char[]> names_;
+  std::size_t namesSize_ = 0;
+  std::size_t namesCapacity_ = 0;
 };
 
 // The catalog of the open archive, and its entry count as the header gives it.

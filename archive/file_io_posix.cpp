@@ -273,8 +273,9 @@ std::size_t InputFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
 }
 
 namespace {
-// Refuses a final name that is a folder, an existing file without write
-// permission, or the file `mustNotBe`; a free name passes.
+// Refuses a final name that is a folder, a device, pipe or socket, an
+// existing file without write permission, or the file `mustNotBe`; a free
+// name passes.
 void CheckFinalName(const std::string& finalPath, const FileId& mustNotBe) {
   struct stat st;
   if (::lstat(finalPath.c_str(), &st) == 0) {
@@ -284,6 +285,10 @@ void CheckFinalName(const std::string& finalPath, const FileId& mustNotBe) {
     if (IdOf(st) == mustNotBe || linksToArchive)
       throw EInOutError(kAccessDenied, "Output file is the archive being read");
     if (S_ISDIR(st.st_mode)) throw EInOutError(kAccessDenied);
+    // A device, a pipe or a socket at the name is neither written into nor
+    // replaced: /dev/null or a pipe some program waits on is not a file the
+    // user meant to overwrite.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) throw EInOutError(kAccessDenied);
     // Like a read-only attribute, a file without any write permission bit
     // stays as it is, also for root, who could otherwise replace it.
     if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)

@@ -10,6 +10,8 @@
 //   WriteFloor/X      creating and writing the same output files from memory
 //   Inflate<lib>/X    inflating every packed stream of X into memory with
 //                     ISA-L, libdeflate, zlib, and this archive's inflater
+//   WritePieces/K     writing 400 MiB from memory into a new file in pieces of
+//                     K KiB: how the output piece size was chosen
 //
 // Extract/X is compared with WriteFloor/X plus the fastest Inflate/X.
 #include <benchmark/benchmark.h>
@@ -117,7 +119,7 @@ void LoadFresh(benchmark::State& state) {
   lod::TLODLoadEvents quiet;
   for (auto _ : state) {
     state.PauseTiming();
-    lod::LODCat.clear();  // gives its memory back
+    lod::LODCat.Release();
     state.ResumeTiming();
     benchmark::DoNotOptimize(lod::LoadLOD(c.path, quiet));
   }
@@ -159,6 +161,23 @@ void WriteFloor(benchmark::State& state, const std::string& name) {
   }
 }
 
+void WritePieces(benchmark::State& state) {
+  constexpr std::size_t kTotal = 400u << 20;
+  const std::size_t piece = static_cast<std::size_t>(state.range(0)) * 1024;
+  const std::vector<unsigned char> data(piece, 'w');
+  const std::string path = (OutDir() / "pieces.bin").string();
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (std::size_t done = 0; done < kTotal; done += piece)
+      if (::write(fd, data.data(), piece) != static_cast<ssize_t>(piece)) state.SkipWithError("write failed");
+    ::close(fd);
+    state.PauseTiming();
+    ::unlink(path.c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotal));
+}
+
 template <typename F>
 void InflateAll(benchmark::State& state, const std::string& name, F inflateOne) {
   const Corpus& c = Get(name);
@@ -195,7 +214,7 @@ bool WithZlib(const std::string& s, unsigned char* out, std::size_t size) {
   return uncompress(out, &got, reinterpret_cast<const Bytef*>(s.data()), s.size()) == Z_OK && got == size;
 }
 
-// The output stays in the inflater's own 1 MiB piece, as the others' stays in
+// The output stays in the inflater's own output piece, as the others' stays in
 // theirs; copying it on would charge this inflater with a copy they don't do.
 bool WithOurs(const std::string& s, unsigned char* out, std::size_t size) {
   std::size_t at = 0;
@@ -213,6 +232,7 @@ void Register() {
   opts(benchmark::RegisterBenchmark("Load/a", Load)->Iterations(20));
   opts(benchmark::RegisterBenchmark("LoadFresh/a", LoadFresh)->Iterations(20));
   opts(benchmark::RegisterBenchmark("ReadCatalog/a", ReadCatalog)->Iterations(20));
+  opts(benchmark::RegisterBenchmark("WritePieces", WritePieces)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Iterations(3));
   for (const std::string name : {"a", "b", "c"}) {
     opts(benchmark::RegisterBenchmark(("Extract/" + name).c_str(), Extract, name)->Iterations(1));
     opts(benchmark::RegisterBenchmark(("WriteFloor/" + name).c_str(), WriteFloor, name)->Iterations(1));

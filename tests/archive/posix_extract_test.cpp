@@ -2,6 +2,7 @@
 // permission bits, read-only mounts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -46,6 +47,19 @@ TEST_F(ExtractTest, ReadOnlyOutputIsRefusedEvenForRoot) {
   }
   EXPECT_EQ(ReadFile(out / "ro.txt"), "old");
   EXPECT_EQ(OutFiles(), std::vector<std::string>{"ro.txt"});
+}
+
+// What sits at the output name and is not a file stays as it is: a pipe, a
+// socket or a device (a pipe stands in for every kind the check treats
+// alike; a test must not risk the machine's own devices).
+TEST_F(ExtractTest, PipesAndDevicesAtTheOutputNameAreNotReplaced) {
+  Open(LodBuilder().Add("pipe", Packed("new")).Add("pad", std::string(60, 'p')).Build());
+  ASSERT_EQ(::mkfifo((out / "pipe").c_str(), 0666), 0);
+  for (const bool unpack : {true, false}) {
+    EXPECT_EQ(Failure([&] { Save(0, unpack); }), "File access denied");
+    EXPECT_TRUE(fs::is_fifo(out / "pipe"));
+  }
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
