@@ -102,7 +102,7 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
       return o;
     }
     // Looked at again when committing; here it only saves the work.
-    if (args.keepOld && Occupied(folder + lod::Cp1251ToUtf8(rec.Name))) {
+    if (args.keepOld && !rec.Name.empty() && Occupied(folder + lod::Cp1251ToUtf8(rec.Name))) {
       o.kind = Outcome::Kind::kExists;
       return o;
     }
@@ -112,14 +112,6 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
     o.error = std::current_exception();
   }
   return o;
-}
-
-std::string ErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return lod::ErrorBoxText(e);
-  }
 }
 
 // Entries prepared by worker threads, handed out in catalog order.
@@ -222,7 +214,9 @@ int RunExtract(const ExtractArgs& args, Output& io) {
     progress.Show(k, EntryLabel(index, name));
     Outcome o = workers ? workers->Take(k) : prepare(k);
     // An earlier entry of this run may have taken the name since.
-    if (args.keepOld && o.kind != Outcome::Kind::kRefused && Occupied(folder + name))
+    // (An empty name would find the folder itself: it fails as it always does.)
+    if (args.keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() &&
+        Occupied(folder + name))
       o.kind = Outcome::Kind::kExists;
     switch (o.kind) {
       case Outcome::Kind::kRefused:

@@ -79,7 +79,10 @@ bool One(const std::u32string& p, std::size_t i, char32_t c, std::size_t& next) 
     bool hit = false;
     if (Bracket(p, i, c, next, hit)) return hit;
   }
-  if (p[i] == U'\\' && i + 1 < p.size()) ++i;
+  if (p[i] == U'\\') {
+    if (i + 1 == p.size()) return false;  // a lone '\' at the end matches nothing, as in fnmatch
+    ++i;
+  }
   next = i + 1;
   return p[i] == c;
 }

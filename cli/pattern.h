@@ -2,7 +2,8 @@
 // characters rather than bytes, whatever the locale: '*' any run of
 // characters, '?' one character, "[...]" one of a set ("[!...]" or "[^...]"
 // none of it, "a-z" a range of code points), '\' takes the next character
-// literally. A '[' without its ']' is itself. No character is special to '*'
+// literally (a lone '\' at the end matches nothing). A '[' without its ']' is
+// itself. No character is special to '*'
 // and '?', not even '/' or a leading '.': entry names are flat.
 #pragma once
 

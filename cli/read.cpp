@@ -84,14 +84,6 @@ class HeldOutput {
   std::unique_ptr<std::FILE, Closer> spill_;
 };
 
-std::string ErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return lod::ErrorBoxText(e);
-  }
-}
-
 }  // namespace
 
 int RunCat(const CatArgs& args, Output& io) {

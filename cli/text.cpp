@@ -1,6 +1,18 @@
 #include "text.h"
 
+#include "errors.h"
+
 namespace zorvik::cli {
+
+std::string ErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return lod::ErrorBoxText(e);
+  } catch (...) {
+    return "unknown error";  // nothing raises such a thing; never end the run for it
+  }
+}
 
 void WriteError(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << '\n' << std::flush;

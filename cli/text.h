@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <ostream>
 #include <string>
 
 namespace zorvik::cli {
 
 inline constexpr const char* kProgramName = "zorvik-cli";
+
+// The error box's text for a failure caught as `error`.
+std::string ErrorText(const std::exception_ptr& error);
 
 // Writes "zorvik-cli: MESSAGE" as one line.
 void WriteError(std::ostream& err, const std::string& message);

@@ -7,8 +7,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libicu-dev
-  libcli11-dev nlohmann-json3-dev
+  zlib1g-dev
+  libcli11-dev nlohmann-json3-dev help2man
+  bash-completion man-db python3
   libgtest-dev
   qt6-base-dev
   fonts-dejavu-core fonts-liberation

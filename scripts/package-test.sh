@@ -15,6 +15,11 @@ if [ "$(id -u)" != 0 ]; then
   exit 0
 fi
 
+if dpkg -s zorvik >/dev/null 2>&1; then
+  echo "package-test: skipped: a zorvik package is installed already; it is left alone" >&2
+  exit 0
+fi
+
 rm -f "$build"/zorvik_*.deb
 cmake --build "$build" --target package -j2
 debs=("$build"/zorvik_*_amd64.deb)

@@ -1,9 +1,11 @@
 // What people expect of the tool in a shell: patterns, cat, list --long,
 // --keep-old-files, and messages that name every entry readably.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ TEST(MatchPattern, ShellRulesOnCharactersNotBytes) {
       {"[a-]", "-", true},
       {"\\*", "*", true},
       {"\\*", "a", false},
+      {"a\\", "a\\", false},  // a lone '\' at the end matches nothing
       {"[*]", "*", true},
       {"[x", "[x", true},  // no closing bracket: a plain '['
       {"[x", "x", false},
@@ -75,6 +78,28 @@ TEST(MatchPattern, ShellRulesOnCharactersNotBytes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(zorvik::cli::MatchPattern(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+// On ASCII text the rules are fnmatch's: random short patterns and names over
+// the characters that matter, compared with the C library. Patterns with a
+// '[' that no ']' closes are left out: glibc departs from POSIX on some of
+// them ("[a-" matches nothing there; here, as POSIX says, '[' is itself).
+TEST(MatchPattern, AgreesWithFnmatchOnAscii) {
+  std::mt19937 rng(20261216);
+  const std::string patternChars = "ab*?[]!-\\^";
+  const std::string nameChars = "ab-]![\\^*?";
+  int compared = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string p, n;
+    for (int k = static_cast<int>(rng() % 7); k > 0; --k) p += patternChars[rng() % patternChars.size()];
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k) n += nameChars[rng() % nameChars.size()];
+    const std::size_t open = p.rfind('[');
+    if (open != std::string::npos && p.find(']', open + 1) == std::string::npos) continue;
+    ++compared;
+    ASSERT_EQ(zorvik::cli::MatchPattern(p, n), ::fnmatch(p.c_str(), n.c_str(), 0) == 0)
+        << "pattern [" << p << "] name [" << n << "]";
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 TEST(MatchPattern, ManyStarsStayFast) {
@@ -296,6 +321,9 @@ TEST_F(ShellTest, AnEmptyNameIsNamedByIndex) {
   EXPECT_EQ(r.err.rfind("zorvik-cli: entry 1 (empty name): data error.\n"
                         "zorvik-cli: entry 2 (empty name): ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("zorvik-cli: 2 of 3 entries failed\n"), std::string::npos) << r.err;
+  // With -k too: the folder is not "a file of that name".
+  const Result k = Cli({"extract", "-k", "--keep-going", "-C", out.folder(), archive});
+  EXPECT_EQ(k.err, "zorvik-cli: warning: 'a.txt' skipped: a file of that name exists\n" + r.err);
   r = Cli({"test", archive});
   EXPECT_EQ(r.out, "entry 1 (empty name): data error.\n3 entries tested, 1 failed\n");
   r = Cli({"cat", archive, "*"});
