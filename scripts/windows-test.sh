@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the archive core, its tests and zorvik-cli as Windows programs,
-# runs the tests under wine through ctest, then runs zorvik-cli.exe under wine
-# on a set of archives and checks that it gives the same output, files,
-# messages and exit statuses as the Linux build, byte for byte. The 32-bit
-# build is tested where the machine runs 32-bit code, the 64-bit build under
-# 64-bit wine elsewhere; the log says which.
+# Cross-builds the archive core, the window (zorvik.exe, native Win32), their
+# tests and zorvik-cli as Windows programs, runs the tests under wine through
+# ctest (the window's headless, on wine's null display driver), then runs
+# zorvik-cli.exe under wine on a set of archives and checks that it gives the
+# same output, files, messages and exit statuses as the Linux build, byte for
+# byte. The 32-bit build is tested where the machine runs 32-bit code, the
+# 64-bit build under 64-bit wine elsewhere; the log says which.
 #
 # Usage: scripts/windows-test.sh
 #   ZORVIK_LINUX_CLI=path  use this Linux zorvik-cli instead of building one
@@ -50,7 +51,7 @@ scripts/deps.sh googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w6
 # built and checked on every machine.
 cross_build() {  # cross_build DIR TRIPLE
   cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2.cmake" \
-    -DZORVIK_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DZORVIK_GUI=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$1" -j2
 }
 # check_pe DIR MACHINE: every program in DIR is a Windows program for MACHINE
@@ -76,6 +77,7 @@ PY2
 echo "== cross build (i686-w64-mingw32)"
 cross_build build-win i686-w64-mingw32
 check_pe build-win 14c
+echo "ok   zorvik.exe (32-bit): $(stat -c %s build-win/win32/zorvik.exe) bytes"
 if [ $bits = 32 ]; then
   build=build-win
   wine=wine
@@ -83,6 +85,7 @@ else
   echo "== cross build (x86_64-w64-mingw32)"
   cross_build build-win64 x86_64-w64-mingw32
   check_pe build-win64 8664
+  echo "ok   zorvik.exe (64-bit): $(stat -c %s build-win64/win32/zorvik.exe) bytes"
   build=build-win64
   wine=/usr/lib/wine/wine64
   export WINEARCH=win64 WINELOADER=$wine
@@ -106,9 +109,16 @@ if ! wineserver -p 2>/dev/null || ! "$wine" wineboot -i >/dev/null 2>&1 ||
   echo "SKIPPED: no wine runs on this machine; the Windows programs were built and checked, not run"
   exit 0
 fi
+# The window's tests create real windows: on wine's null display driver they
+# need no display at all. The processes that wineboot left running still
+# have the old driver: restart them.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -p 2>/dev/null || true
+"$wine" cmd /c exit 0 >/dev/null 2>&1 || true  # wine's services up again before the timed runs
 echo "== Windows tests: the ${bits}-bit build ($build) under $(basename "$wine"), as $why"
 
-echo "== core tests under wine"
+echo "== core and window tests under wine (window_tests: the behaviour; win32_face_tests: zorvik.exe's window)"
 ctest --test-dir "$build" --output-on-failure -j2
 
 # --- zorvik-cli.exe against the Linux build.

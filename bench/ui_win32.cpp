@@ -1,0 +1,137 @@
+// The Win32 window under wine, outside the tests:
+//
+//   ui_win32 bench WORKDIR   times opening a 65535-entry archive (the list
+//                            filled and painted) and Save all through the
+//                            window; prints the median of several runs
+//   ui_win32 show ARCHIVE    builds a small archive at ARCHIVE, opens it in
+//                            the window with one row selected, and runs the
+//                            message loop (for docs/screenshot-windows.png)
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Layout.h"
+#include "Unit1.h"
+#include "catalog.h"
+#include "lod_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every dialog at once: the archive to open, the folder to fill.
+class BenchDialogs : public Dialogs {
+ public:
+  std::string archive, folder;
+  std::optional<std::string> openFile() override { return archive; }
+  std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
+  std::string selectDir(const std::string&) override { return folder; }
+  void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+  bool confirm(const std::string&) override { return false; }
+  void about(const std::string&, const std::string&) override {}
+  void errorBox(const std::string&, const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+  }
+};
+
+double TimeMs(const std::function<void()>& before, const std::function<void()>& run, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    before();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+int Bench(const fs::path& work) {
+  fs::create_directories(work);
+  lodtest::LodBuilder b;
+  const std::string text = "grass tile stone wall water bridge tower gate sky cloud torch banner ";
+  for (int i = 0; i < 65535; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "entry%05d.dat", i);
+    std::string content = text + std::to_string(i) + text;
+    b.Add(name, i % 2 ? lodtest::Packed(content) : content);
+  }
+  const fs::path archive = work / "many.lod";
+  lodtest::WriteFile(archive, b.Build() + std::string(64, '\0'));
+  const fs::path out = work / "out";
+
+  BenchDialogs dialogs;
+  dialogs.archive = archive.string();
+  dialogs.folder = out.string();
+  TForm1 form(GetModuleHandleW(nullptr), dialogs);
+  form.onQuit = [] {};
+  ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+  Pump();
+  HWND list = form.Control(layout::kListView1);
+  const double open = TimeMs([] {}, [&] {
+    form.Behaviour().openFile();
+    UpdateWindow(form.Handle());
+    Pump();
+  }, 5);
+  std::printf("open, list filled and painted  %8.1f ms  (%d rows)\n", open, ListView_GetItemCount(list));
+  const double saveAll = TimeMs([&] {
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }, [&] { form.Behaviour().saveAll(); }, 3);
+  std::printf("save all, window               %8.1f ms  (%zu files)\n", saveAll,
+              static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})));
+  return 0;
+}
+
+int Show(const std::string& path) {
+  lodtest::LodBuilder b;
+  const char* names[] = {"arrow.bmp",    "bridge01.pcx", "castle.bmp",     "fire.wav",
+                         "grass_a.bmp",  "grass_b.bmp",  "helmet.pcx",     "map_east.dat",
+                         "map_west.dat", "scroll.bmp",   "stone_wall.bmp", "tower.pcx",
+                         "water01.bmp",  "water02.bmp",  "\xea\xe0\xf0\xf2\xe0.txt"};
+  std::string filler(300, 'x');
+  for (const char* n : names) {
+    filler += "resource data ";
+    b.Add(n, lodtest::Packed(filler));
+  }
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+
+  BenchDialogs dialogs;
+  TForm1 form(GetModuleHandleW(nullptr), dialogs);
+  ShowWindow(form.Handle(), SW_SHOW);
+  form.OpenArchive(path);
+  HWND list = form.Control(layout::kListView1);
+  ListView_SetItemState(list, 6, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SetFocus(list);
+  return RunMessageLoop(form);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProcessDPIAware();
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                     ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  const std::string mode = argc > 2 ? argv[1] : "";
+  if (mode == "bench") return Bench(argv[2]);
+  if (mode == "show") return Show(argv[2]);
+  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR | show ARCHIVE\n");
+  return 2;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Win32 window under wine: the figures (opening a 65535-entry archive,
+# Save all through the window against zorvik-cli.exe extract on the same
+# archive, the sizes of zorvik.exe) and docs/screenshot-windows.png, the
+# window with an archive open on a virtual X server.
+# Usage: bench/ui_win32.sh [bench|screenshot|all]   (64-bit build, wine64)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+build=build-win64
+wine=/usr/lib/wine/wine64
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" \
+  -DZORVIK_GUI=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target ui_win32 zorvik zorvik-cli
+
+export WINEARCH=win64 WINELOADER=$wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-wine.XXXXXX")
+export WINEPREFIX
+work=/tmp/zorvik-win32  # its path shows in the window
+rm -rf "$work"
+mkdir -p "$work/games/data"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+
+# Everything runs on one virtual X server with wine's own X driver.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -euo pipefail
+  what=$1 build=$2 wine=$3 work=$4
+  "$wine" wineboot -i >/dev/null 2>&1
+  if [ "$what" != screenshot ]; then
+    echo "zorvik.exe (64-bit): $(stat -c %s "$build/win32/zorvik.exe") bytes"
+    [ -e build-win/win32/zorvik.exe ] && echo "zorvik.exe (32-bit): $(stat -c %s build-win/win32/zorvik.exe) bytes"
+    "$wine" "$build/tests/window/ui_win32.exe" bench "$work/bench"
+    for run in 1 2 3; do
+      rm -rf "$work/bench/cli-out"
+      start=$(date +%s%N)
+      "$wine" "$build/cli/zorvik-cli.exe" extract -C "$work/bench/cli-out" "$work/bench/many.lod"
+      end=$(date +%s%N)
+      echo "save all, zorvik-cli.exe extract  $(( (end - start) / 1000000 )) ms  (run $run, $(ls "$work/bench/cli-out" | wc -l) files)"
+    done
+  fi
+  if [ "$what" != bench ]; then
+    "$wine" "$build/tests/window/ui_win32.exe" show "$work/games/data/icons.lod" &
+    pid=$!
+    sleep 8
+    import -window root -crop 540x390+240+125 +repage docs/screenshot-windows.png
+    kill "$pid"
+    echo "wrote docs/screenshot-windows.png"
+  fi
+' _ "$what" "$build" "$wine" "$work"

@@ -1,0 +1,385 @@
+#include "Unit1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "Dialogs.h"
+#include "Layout.h"
+#include "Wide.h"
+#include "catalog.h"
+#include "codepage.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+
+// The pixels per inch of the screen, as the process sees it (it declares
+// itself DPI-aware, so this is the real figure).
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
+}
+
+// "MS Sans Serif" where it exists with Cyrillic letters, else the system's
+// dialog font.
+std::wstring FontFace() {
+  LOGFONTW probe{};
+  probe.lfCharSet = RUSSIAN_CHARSET;
+  lstrcpynW(probe.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+  bool found = false;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &probe, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  if (found) return L"MS Sans Serif";
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  return metrics.lfMessageFont.lfFaceName;
+}
+
+HFONT MakeFont(int dpi, bool bold) {
+  return CreateFontW(layout::Scale(layout::kFontHeight, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                     FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FontFace().c_str());
+}
+
+std::wstring GetText(HWND h) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring EntryName(std::size_t index) {
+  if (index >= lod::LODCat.size()) return {};
+  return Widen(lod::Cp1251ToUtf8(lod::LODCat[index].Name));
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
+    : instance_(instance), dpi_(ScreenDpi()), window_(*this, dialogs) {
+  font_.reset(MakeFont(dpi_, false));
+  bold_.reset(MakeFont(dpi_, true));
+  const int iconSize = layout::Scale(32, dpi_);
+  icon_.reset(static_cast<HICON>(
+      LoadImageW(instance_, L"MAINICON", IMAGE_ICON, iconSize, iconSize, 0)));
+  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0)));
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance_;
+  wc.hIcon = icon_.get();
+  wc.hIconSm = smallIcon_.get();
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);  // fails harmlessly when a window was made before
+
+  RECT frame{0, 0, layout::Scale(layout::kClientWidth, dpi_),
+             layout::Scale(layout::kClientHeight, dpi_)};
+  AdjustWindowRectEx(&frame, layout::kStyle, FALSE, 0);
+  CreateWindowExW(0, kClassName, Widen(window::kCaption).c_str(), layout::kStyle,
+                  layout::Scale(layout::kLeft, dpi_), layout::Scale(layout::kTop, dpi_),
+                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
+                  this);
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  CreateControls();
+  DragAcceptFiles(hwnd_, TRUE);
+}
+
+TForm1::~TForm1() {
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void TForm1::CreateControls() {
+  for (const layout::Control& c : layout::kControls) {
+    HWND h = CreateWindowExW(c.exStyle, c.cls, c.text, c.style, layout::Scale(c.left, dpi_),
+                             layout::Scale(c.top, dpi_), layout::Scale(c.width, dpi_),
+                             layout::Scale(c.height, dpi_), hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), FALSE);
+  }
+  list_ = Control(layout::kListView1);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
+  int index = 0;
+  for (const layout::Column& c : layout::kColumns) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = layout::Scale(c.width, dpi_);
+    column.pszText = const_cast<wchar_t*>(c.caption);
+    ListView_InsertColumn(list_, index++, &column);
+  }
+  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, 100);
+  CheckDlgButton(hwnd_, layout::kCheckBox1, BST_CHECKED);
+  SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
+  // The labels that show values fit their text from the start.
+  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
+  lastFocus_ = list_;
+  SetFocus(list_);
+}
+
+void TForm1::SetLabel(int id, const std::wstring& text) {
+  HWND label = Control(id);
+  SetWindowTextW(label, text.c_str());
+  // The label grows and shrinks with its text.
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, font_.get());
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  SetWindowPos(label, nullptr, 0, 0, size.cx, layout::Scale(13, dpi_),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(label, nullptr, TRUE);
+}
+
+LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    form->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return form != nullptr ? form->Handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(reinterpret_cast<NMHDR*>(lp));
+    case WM_CLOSE:
+      // A quit request like "Выход"; during Save all the window stays until
+      // the walk has ended.
+      window_.close();
+      return 0;
+    case WM_ACTIVATE:
+      // Focus goes back to the control that had it when the window was
+      // left: after a dialog, after switching windows.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
+      } else {
+        SetFocus(lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+                         IsWindowEnabled(lastFocus_)
+                     ? lastFocus_
+                     : list_);
+      }
+      return 0;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(wp);
+      std::wstring path;
+      if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+      }
+      DragFinish(drop);
+      if (!path.empty()) window_.openArchive(Narrow(path));
+      return 0;
+    }
+    case WM_NCDESTROY:
+      hwnd_ = nullptr;
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void TForm1::OnCommand(int id, int code) {
+  if (id == layout::kImage1) {
+    if (code == STN_DBLCLK) window_.about();
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case layout::kButton1:
+      window_.openFile();
+      break;
+    case layout::kButton2:
+      window_.saveFile();
+      break;
+    case layout::kButton3:
+      window_.exit();
+      break;
+    case layout::kButton4:
+      window_.saveAll();
+      break;
+  }
+}
+
+LRESULT TForm1::OnNotify(NMHDR* header) {
+  if (header->hwndFrom != list_) return 0;
+  switch (header->code) {
+    case LVN_GETDISPINFOW: {
+      // The virtual list asks for the texts of the rows it draws.
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+      if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return 0;
+      const auto row = static_cast<std::size_t>(item.iItem);
+      if (item.iSubItem == 0) {
+        dispText_ = Widen(rowCaption(row));
+      } else if (row < lod::LODCat.size()) {
+        const lod::TLODCatRec rec = lod::LODCat[row];
+        dispText_ = std::to_wstring(item.iSubItem == 1 ? rec.Position : rec.Size);
+      } else {
+        dispText_.clear();
+      }
+      lstrcpynW(item.pszText, dispText_.c_str(), item.cchTextMax);
+      return 0;
+    }
+    case LVN_BEGINLABELEDITW:
+      return FALSE;  // the first column may be edited in place
+    case LVN_ENDLABELEDITW: {
+      const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+      if (item.pszText == nullptr) return FALSE;  // cancelled
+      edited_[static_cast<std::size_t>(item.iItem)] = item.pszText;
+      ListView_RedrawItems(list_, item.iItem, item.iItem);
+      return TRUE;
+    }
+    case NM_DBLCLK:
+      window_.saveFile();
+      return 0;
+  }
+  return 0;
+}
+
+bool TForm1::PreTranslate(MSG& msg) {
+  if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
+    HWND target = msg.hwnd;
+    HWND editor = ListView_GetEditControl(list_);
+    const bool inEditor = editor != nullptr && target == editor;
+    if (msg.wParam == VK_ESCAPE) {
+      // Esc reaches form_key before any control. The question may close
+      // the list's editor (it loses the focus); the key then goes no
+      // further. In the editor that is still open it cancels the edit.
+      char key = window::kEsc;
+      window_.formKey(key);
+      return !(inEditor && IsWindow(target) && ListView_GetEditControl(list_) == target);
+    }
+    if (inEditor) return false;  // Enter ends the edit
+    char key = window::kEnter;
+    window_.formKey(key);
+    if (target == list_) {
+      window_.listKey(key);
+    } else if (GetDlgCtrlID(target) >= layout::kButton1 && GetDlgCtrlID(target) <= layout::kButton4 &&
+               GetDlgCtrlID(target) != layout::kCheckBox1 &&
+               GetDlgCtrlID(target) != layout::kProgressBar1) {
+      // Enter presses the button that has the focus; no button is the
+      // window's default button.
+      SendMessageW(target, BM_CLICK, 0, 0);
+    }
+    return true;
+  }
+  // Tab and Shift+Tab move through the controls.
+  return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+void TForm1::OpenArchive(const std::string& path) { window_.openArchive(path); }
+
+void TForm1::setTitle(const std::string& text) { SetWindowTextW(hwnd_, Widen(text).c_str()); }
+
+void TForm1::setArchiveText(const std::string& text) { SetLabel(layout::kLabel1, Widen(text)); }
+
+std::string TForm1::archiveText() const { return Narrow(GetText(Control(layout::kLabel1))); }
+
+void TForm1::setCountText(const std::string& text) { SetLabel(layout::kLabel4, Widen(text)); }
+
+void TForm1::clearRows() {
+  rows_ = pendingRows_ = 0;
+  edited_.clear();
+  ListView_SetItemCountEx(list_, 0, 0);
+}
+
+void TForm1::appendRow(std::size_t) { ++pendingRows_; }
+
+void TForm1::showRows() {
+  if (pendingRows_ == 0) return;
+  rows_ += pendingRows_;
+  pendingRows_ = 0;
+  // The list reads its rows from the catalog: it only learns their number.
+  ListView_SetItemCountEx(list_, static_cast<int>(rows_), LVSICF_NOSCROLL);
+}
+
+std::size_t TForm1::selectedCount() const { return ListView_GetSelectedCount(list_); }
+
+std::size_t TForm1::firstSelected() const {
+  return static_cast<std::size_t>(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
+}
+
+std::string TForm1::rowCaption(std::size_t row) const {
+  const auto edit = edited_.find(row);
+  return Narrow(edit != edited_.end() ? edit->second : EntryName(row));
+}
+
+void TForm1::setProgressMaximum(int maximum) {
+  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, maximum);
+}
+
+void TForm1::setProgress(int position) {
+  SendMessageW(Control(layout::kProgressBar1), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void TForm1::showProgress(bool shown) {
+  ShowWindow(Control(layout::kProgressBar1), shown ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TForm1::unpack() const { return IsDlgButtonChecked(hwnd_, layout::kCheckBox1) == BST_CHECKED; }
+
+void TForm1::setWalking(bool walking) {
+  EnableWindow(Control(layout::kButton1), !walking);
+  EnableWindow(Control(layout::kButton4), !walking);
+  DragAcceptFiles(hwnd_, !walking);
+}
+
+void TForm1::pumpEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // for the main loop
+      return;
+    }
+    if (!PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+void TForm1::quit() {
+  if (onQuit)
+    onQuit();
+  else
+    PostQuitMessage(0);
+}
+
+int RunMessageLoop(TForm1& form) {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!form.PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,103 @@
+// The main window's Win32 face: the window and its controls made from the
+// layout table, a virtual list over the catalog, the key preview, and the
+// wiring of each message to the window's behaviour (window/MainWindow.h),
+// which works the controls back through MainView.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+#include "MainView.h"
+#include "MainWindow.h"
+
+class Dialogs;
+
+class TForm1 : private MainView {
+ public:
+  // Creates the window, hidden; `dialogs` is asked for every file name,
+  // folder and answer.
+  TForm1(HINSTANCE instance, Dialogs& dialogs);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  // A control by its layout id (layout::kButton1 …).
+  HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+
+  // Loads the archive at `path` (UTF-8) as if chosen in the open dialog.
+  void OpenArchive(const std::string& path);
+  bool isSavingAll() const { return window_.walking(); }
+  window::MainWindow& Behaviour() { return window_; }
+
+  // Gives the window a message of its thread before it is dispatched: the
+  // key preview (Esc reaches form_key before any control, Enter in the list
+  // saves) and the keys that move between controls. True when the message
+  // has been handled and must not be dispatched.
+  bool PreTranslate(MSG& msg);
+
+  // Called when the program is to end; posts WM_QUIT unless replaced.
+  std::function<void()> onQuit;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void OnCommand(int id, int code);
+  LRESULT OnNotify(NMHDR* header);
+  void SetLabel(int id, const std::wstring& text);
+
+  // MainView.
+  void setTitle(const std::string& text) override;
+  void setArchiveText(const std::string& text) override;
+  std::string archiveText() const override;
+  void setCountText(const std::string& text) override;
+  void clearRows() override;
+  void appendRow(std::size_t index) override;
+  void showRows() override;
+  std::size_t selectedCount() const override;
+  std::size_t firstSelected() const override;
+  std::string rowCaption(std::size_t row) const override;
+  void setProgressMaximum(int maximum) override;
+  void setProgress(int position) override;
+  void showProgress(bool shown) override;
+  bool unpack() const override;
+  void setWalking(bool walking) override;
+  void pumpEvents() override;
+  void quit() override;
+
+  struct GdiDeleter {
+    void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
+  };
+  struct IconDeleter {
+    void operator()(HICON h) const { DestroyIcon(h); }
+  };
+  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
+  using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HWND list_ = nullptr;
+  int dpi_ = 96;
+  FontHandle font_, bold_;
+  IconHandle icon_, smallIcon_;
+  window::MainWindow window_;
+  // Rows shown, and rows appended but not yet shown.
+  std::size_t rows_ = 0, pendingRows_ = 0;
+  // Captions typed over rows in the list; the others show the entry's name.
+  std::unordered_map<std::size_t, std::wstring> edited_;
+  // The control that had the focus when the window was last deactivated.
+  HWND lastFocus_ = nullptr;
+  std::wstring dispText_;  // the text last handed to the list
+};
+
+// Runs the message loop until WM_QUIT; every message passes PreTranslate.
+int RunMessageLoop(TForm1& form);
+
+// The one window of the program, while it exists.
+extern TForm1* Form1;

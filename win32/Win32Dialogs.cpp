@@ -1,0 +1,103 @@
+#include "Win32Dialogs.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include "SelDir.h"
+#include "Wide.h"
+
+namespace {
+
+// Filters as the dialogs take them: pairs of texts, each ending in a zero,
+// and one more zero at the end.
+constexpr wchar_t kOpenFilter[] = L"Файлы LOD\0*.lod;*.dod;*.mm6\0Все файлы\0*.*\0";
+constexpr wchar_t kSaveFilter[] = L"Все файлы\0*.*\0";
+
+constexpr DWORD kFileOptions = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+
+int Box(HWND owner, const std::string& text, const wchar_t* caption, UINT flags) {
+  return MessageBoxW(owner, Widen(text).c_str(), caption, flags | MB_TASKMODAL);
+}
+
+}  // namespace
+
+std::optional<std::string> Win32Dialogs::openFile() {
+  wchar_t name[MAX_PATH] = {};
+  lstrcpynW(name, lastOpened_.c_str(), MAX_PATH);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner_;
+  ofn.lpstrFilter = kOpenFilter;
+  ofn.nFilterIndex = openFilter_;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = L"Открыть LOD";
+  // No OFN_FILEMUSTEXIST: a typed name of a missing file is accepted, and
+  // the load says that it is missing.
+  ofn.Flags = kFileOptions;
+  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+  lastOpened_ = name;
+  openFilter_ = ofn.nFilterIndex;
+  return Narrow(name);
+}
+
+std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedName) {
+  wchar_t name[MAX_PATH] = {};
+  lstrcpynW(name, Widen(proposedName).c_str(), MAX_PATH);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner_;
+  ofn.lpstrFilter = kSaveFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = L"Сохранить файл";
+  ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  return Narrow(name);
+}
+
+std::string Win32Dialogs::selectDir(const std::string& prompt) { return SelectDir(prompt, owner_); }
+
+void Win32Dialogs::message(const std::string& text) {
+  Box(owner_, text, L"Error", MB_OK | MB_ICONERROR);
+}
+
+bool Win32Dialogs::confirm(const std::string& text) {
+  // A task dialog where the common controls have one (version 6, which the
+  // manifest asks for): it takes "&Yes" and "&No" as given, and Esc or its
+  // close box answer No. A message box otherwise, which offers neither.
+  using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+  const auto taskDialog =
+      controls != nullptr
+          ? reinterpret_cast<TaskDialogIndirectFn>(
+                reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
+          : nullptr;
+  if (taskDialog == nullptr)
+    return Box(owner_, text, L"Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+  const std::wstring content = Widen(text);
+  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner_;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN;
+  config.pszWindowTitle = L"Confirm";
+  config.hMainIcon = LoadIconW(nullptr, IDI_QUESTION);
+  config.pszContent = content.c_str();
+  config.cButtons = 2;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDYES;
+  int pressed = 0;
+  if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)))
+    return Box(owner_, text, L"Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+  return pressed == IDYES;
+}
+
+void Win32Dialogs::about(const std::string& caption, const std::string& text) {
+  Box(owner_, text, Widen(caption).c_str(), MB_OK);
+}
+
+void Win32Dialogs::errorBox(const std::string& caption, const std::string& text) {
+  Box(owner_, text, Widen(caption).c_str(), MB_OK | MB_ICONERROR);
+}

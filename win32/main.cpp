@@ -1,0 +1,37 @@
+// Start-up of the Windows program: DPI awareness, the common controls, the
+// window, the message loop, and the shutdown that destroys the window and
+// empties the catalog.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "Unit1.h"
+#include "Win32Dialogs.h"
+#include "catalog.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  // The manifest declares the program DPI-aware; this covers systems that
+  // ignore that part of it.
+  SetProcessDPIAware();
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                     ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  // The shell's folder browser needs COM on this thread.
+  OleInitialize(nullptr);
+
+  int status = 0;
+  {
+    Win32Dialogs dialogs;
+    TForm1 form(instance, dialogs);
+    Form1 = &form;
+    dialogs.setOwner(form.Handle());
+    ShowWindow(form.Handle(), show);
+    UpdateWindow(form.Handle());
+    status = RunMessageLoop(form);
+    Form1 = nullptr;
+  }
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+  OleUninitialize();
+  return status;
+}
