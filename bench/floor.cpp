@@ -146,18 +146,15 @@ void WriteFile(const std::string& path, const void* data, std::size_t size, std:
 }
 
 // Every output file written from memory that holds them all.
-double WriteAll(const Corpus& c, const std::string& folder, std::size_t piece) {
-  const auto start = std::chrono::steady_clock::now();
+void WriteAll(const Corpus& c, const std::string& folder, std::size_t piece) {
   for (const auto& [name, content] : c.files) WriteFile(folder + name, content.data(), content.size(), piece);
-  return Seconds(start);
 }
 
 // Entry by entry: a packed one inflated whole by libdeflate into one buffer,
 // then written from there while it is still in the cache; a raw one written
 // from the archive's bytes in memory.
-double StreamAll(const Corpus& c, libdeflate_decompressor* d, const std::string& folder, std::size_t piece) {
-  std::vector<unsigned char> out(std::max<std::size_t>(c.largest, 1), 1);  // touched before the clock
-  const auto start = std::chrono::steady_clock::now();
+void StreamAll(const Corpus& c, libdeflate_decompressor* d, const std::string& folder, std::size_t piece,
+               std::vector<unsigned char>& out) {
   for (const Entry& e : c.entries) {
     if (!e.packed) {
       WriteFile(folder + e.name, e.data, e.size, piece);
@@ -169,16 +166,32 @@ double StreamAll(const Corpus& c, libdeflate_decompressor* d, const std::string&
       Fail("libdeflate failed on " + e.name);
     WriteFile(folder + e.name, out.data(), e.inflated, piece);
   }
-  return Seconds(start);
+}
+
+// Seconds of wall time and of processor time (user + system) a piece of work took.
+struct Took {
+  double wall, cpu;
+};
+
+template <typename F>
+Took Time(F work) {
+  const auto before = Cpu();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const double wall = Seconds(start);
+  const auto after = Cpu();
+  return {wall, after.first - before.first + after.second - before.second};
 }
 
 template <typename F>
-double InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const Stream& s : c.streams)
-    if (!one(s, out.data())) Fail("an inflater failed");
-  return Seconds(start);
+Took InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
+  return Time([&] {
+    for (const Stream& s : c.streams)
+      if (!one(s, out.data())) Fail("an inflater failed");
+  });
 }
+
+void Print(const char* name, Took t) { std::printf(", \"%s\": %.6f, \"%s_cpu\": %.3f", name, t.wall, name, t.cpu); }
 
 }  // namespace
 
@@ -200,29 +213,22 @@ int main(int argc, char** argv) {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   const Corpus c = Read(args[0], d, !stream);
   const std::string folder = args[1].back() == '/' ? args[1] : args[1] + '/';
+  std::printf("{\"files\": %zu, \"streams\": %zu", c.entries.size(), c.streams.size());
+  // One buffer for the largest output, touched: no page faults in the timing.
+  std::vector<unsigned char> out(std::max<std::size_t>(c.largest, 1), 1);
   if (stream) {
-    const auto before = Cpu();
-    const double took = StreamAll(c, d, folder, piece);
-    const auto after = Cpu();
-    std::printf("{\"files\": %zu, \"stream\": %.6f, \"stream_user\": %.3f, \"stream_sys\": %.3f}\n",
-                c.entries.size(), took, after.first - before.first, after.second - before.second);
-    return 0;
+    Print("stream", Time([&] { StreamAll(c, d, folder, piece, out); }));
+  } else {
+    Print("write", Time([&] { WriteAll(c, folder, piece); }));
   }
-
-  const auto before = Cpu();
-  const double write = WriteAll(c, folder, piece);
-  const auto after = Cpu();
-  std::printf("{\"files\": %zu, \"streams\": %zu, \"write\": %.6f, \"write_user\": %.3f, \"write_sys\": %.3f",
-              c.files.size(), c.streams.size(), write, after.first - before.first, after.second - before.second);
-  if (!c.streams.empty()) {
-    std::vector<unsigned char> out(c.largest, 1);  // touched: no page faults in the timing
-    std::printf(", \"inflate_libdeflate\": %.6f", InflateAll(c, out, [&](const Stream& s, unsigned char* o) {
+  if (!stream && !c.streams.empty()) {
+    Print("inflate_libdeflate", InflateAll(c, out, [&](const Stream& s, unsigned char* o) {
       std::size_t got = 0;
       return libdeflate_zlib_decompress(d, s.data, s.size, o, s.inflated, &got) == LIBDEFLATE_SUCCESS &&
              got == s.inflated;
     }));
 #ifdef ZORVIK_BENCH_ISAL
-    std::printf(", \"inflate_isal\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+    Print("inflate_isal", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
       static inflate_state st;
       isal_inflate_init(&st);
       st.crc_flag = ISAL_ZLIB;
@@ -234,7 +240,7 @@ int main(int argc, char** argv) {
     }));
 #endif
     if (zlib) {
-      std::printf(", \"inflate_zlib\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+      Print("inflate_zlib", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
         uLongf got = s.inflated;
         return uncompress(o, &got, s.data, s.size) == Z_OK && got == s.inflated;
       }));
