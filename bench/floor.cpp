@@ -4,13 +4,18 @@
 // a packed entry, 78 9C) and holds every output in memory before the clock
 // starts, so that only the writes and the inflating are timed.
 //
-//   floor [--zlib] [--piece BYTES] ARCHIVE FOLDER
+//   floor [--stream] [--zlib] [--piece BYTES] ARCHIVE FOLDER
 //
 // FOLDER must exist and be empty. Prints one JSON object: seconds for writing
-// every file (open, write in pieces of BYTES or whole, close), and seconds for
-// inflating every packed stream into memory with libdeflate, ISA-L (when built
-// with it) and, with --zlib, zlib.
+// every file (open, write in pieces of BYTES or whole, close) from memory
+// that holds them all, and seconds for inflating every packed stream into
+// memory with libdeflate, ISA-L (when built with it) and, with --zlib, zlib.
+// With --stream, instead, the seconds for the two together entry by entry:
+// each packed entry inflated whole by libdeflate into one buffer and written
+// from it at once, while it is in the cache (the fastest extractor that one
+// core could be). Processor seconds of the timed part come beside each.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -54,10 +59,19 @@ struct Stream {
   std::size_t inflated;
 };
 
+struct Entry {
+  std::string name;
+  const unsigned char* data;  // as stored, or the zlib stream of a packed entry
+  std::size_t size;
+  bool packed;
+  std::size_t inflated;
+};
+
 struct Corpus {
   std::string bytes;                                        // the whole archive
+  std::vector<Entry> entries;                               // in catalog order
   std::vector<Stream> streams;                              // packed entries
-  std::vector<std::pair<std::string, std::string>> files;   // name, content
+  std::vector<std::pair<std::string, std::string>> files;   // name, content (unless streaming)
   std::size_t largest = 0;
 };
 
@@ -74,7 +88,7 @@ std::string InflateUnknown(libdeflate_decompressor* d, const unsigned char* p, s
   }
 }
 
-Corpus Read(const std::string& path, libdeflate_decompressor* d) {
+Corpus Read(const std::string& path, libdeflate_decompressor* d, bool keep) {
   Corpus c;
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) Fail("cannot open " + path);
@@ -96,10 +110,12 @@ Corpus Read(const std::string& path, libdeflate_decompressor* d) {
     if (size >= kPackHeader + 2 && p[kPackHeader] == 0x78 && p[kPackHeader + 1] == 0x9C) {
       std::string out = InflateUnknown(d, p + kPackHeader, size - kPackHeader);
       c.streams.push_back({p + kPackHeader, size - kPackHeader, out.size()});
+      c.entries.push_back({name, p + kPackHeader, size - kPackHeader, true, out.size()});
       c.largest = std::max(c.largest, out.size());
-      c.files.emplace_back(name, std::move(out));
+      if (keep) c.files.emplace_back(name, std::move(out));
     } else {
-      c.files.emplace_back(name, c.bytes.substr(at, size));
+      c.entries.push_back({name, p, size, false, size});
+      if (keep) c.files.emplace_back(name, c.bytes.substr(at, size));
     }
   }
   return c;
@@ -109,60 +125,110 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double WriteAll(const Corpus& c, const std::string& folder, std::size_t piece) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& [name, content] : c.files) {
-    const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("cannot create " + name);
-    for (std::size_t at = 0; at < content.size();) {
-      const std::size_t n = piece == 0 ? content.size() - at : std::min(piece, content.size() - at);
-      const ssize_t put = ::write(fd, content.data() + at, n);
-      if (put <= 0) Fail("cannot write " + name);
-      at += static_cast<std::size_t>(put);
-    }
-    if (::close(fd) != 0) Fail("cannot close " + name);
+// Processor seconds of this process so far: user, system.
+std::pair<double, double> Cpu() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return {static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6,
+          static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6};
+}
+
+void WriteFile(const std::string& path, const void* data, std::size_t size, std::size_t piece) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create " + path);
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t n = piece == 0 ? size - at : std::min(piece, size - at);
+    const ssize_t put = ::write(fd, static_cast<const char*>(data) + at, n);
+    if (put <= 0) Fail("cannot write " + path);
+    at += static_cast<std::size_t>(put);
   }
-  return Seconds(start);
+  if (::close(fd) != 0) Fail("cannot close " + path);
+}
+
+// Every output file written from memory that holds them all.
+void WriteAll(const Corpus& c, const std::string& folder, std::size_t piece) {
+  for (const auto& [name, content] : c.files) WriteFile(folder + name, content.data(), content.size(), piece);
+}
+
+// Entry by entry: a packed one inflated whole by libdeflate into one buffer,
+// then written from there while it is still in the cache; a raw one written
+// from the archive's bytes in memory.
+void StreamAll(const Corpus& c, libdeflate_decompressor* d, const std::string& folder, std::size_t piece,
+               std::vector<unsigned char>& out) {
+  for (const Entry& e : c.entries) {
+    if (!e.packed) {
+      WriteFile(folder + e.name, e.data, e.size, piece);
+      continue;
+    }
+    std::size_t got = 0;
+    if (libdeflate_zlib_decompress(d, e.data, e.size, out.data(), e.inflated, &got) != LIBDEFLATE_SUCCESS ||
+        got != e.inflated)
+      Fail("libdeflate failed on " + e.name);
+    WriteFile(folder + e.name, out.data(), e.inflated, piece);
+  }
+}
+
+// Seconds of wall time and of processor time (user + system) a piece of work took.
+struct Took {
+  double wall, cpu;
+};
+
+template <typename F>
+Took Time(F work) {
+  const auto before = Cpu();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const double wall = Seconds(start);
+  const auto after = Cpu();
+  return {wall, after.first - before.first + after.second - before.second};
 }
 
 template <typename F>
-double InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const Stream& s : c.streams)
-    if (!one(s, out.data())) Fail("an inflater failed");
-  return Seconds(start);
+Took InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
+  return Time([&] {
+    for (const Stream& s : c.streams)
+      if (!one(s, out.data())) Fail("an inflater failed");
+  });
 }
+
+void Print(const char* name, Took t) { std::printf(", \"%s\": %.6f, \"%s_cpu\": %.3f", name, t.wall, name, t.cpu); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool zlib = false;
+  bool stream = false;
   std::size_t piece = 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--zlib") == 0) zlib = true;
+    else if (std::strcmp(argv[i], "--stream") == 0) stream = true;
     else if (std::strcmp(argv[i], "--piece") == 0 && i + 1 < argc) piece = std::strtoull(argv[++i], nullptr, 10);
     else args.emplace_back(argv[i]);
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: floor [--zlib] [--piece BYTES] ARCHIVE FOLDER\n");
+    std::fprintf(stderr, "usage: floor [--stream] [--zlib] [--piece BYTES] ARCHIVE FOLDER\n");
     return 2;
   }
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  const Corpus c = Read(args[0], d);
+  const Corpus c = Read(args[0], d, !stream);
   const std::string folder = args[1].back() == '/' ? args[1] : args[1] + '/';
-
-  std::printf("{\"files\": %zu, \"streams\": %zu, \"write\": %.6f", c.files.size(), c.streams.size(),
-              WriteAll(c, folder, piece));
-  if (!c.streams.empty()) {
-    std::vector<unsigned char> out(c.largest, 1);  // touched: no page faults in the timing
-    std::printf(", \"inflate_libdeflate\": %.6f", InflateAll(c, out, [&](const Stream& s, unsigned char* o) {
+  std::printf("{\"files\": %zu, \"streams\": %zu", c.entries.size(), c.streams.size());
+  // One buffer for the largest output, touched: no page faults in the timing.
+  std::vector<unsigned char> out(std::max<std::size_t>(c.largest, 1), 1);
+  if (stream) {
+    Print("stream", Time([&] { StreamAll(c, d, folder, piece, out); }));
+  } else {
+    Print("write", Time([&] { WriteAll(c, folder, piece); }));
+  }
+  if (!stream && !c.streams.empty()) {
+    Print("inflate_libdeflate", InflateAll(c, out, [&](const Stream& s, unsigned char* o) {
       std::size_t got = 0;
       return libdeflate_zlib_decompress(d, s.data, s.size, o, s.inflated, &got) == LIBDEFLATE_SUCCESS &&
              got == s.inflated;
     }));
 #ifdef ZORVIK_BENCH_ISAL
-    std::printf(", \"inflate_isal\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+    Print("inflate_isal", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
       static inflate_state st;
       isal_inflate_init(&st);
       st.crc_flag = ISAL_ZLIB;
@@ -174,7 +240,7 @@ int main(int argc, char** argv) {
     }));
 #endif
     if (zlib) {
-      std::printf(", \"inflate_zlib\": %.6f", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
+      Print("inflate_zlib", InflateAll(c, out, [](const Stream& s, unsigned char* o) {
         uLongf got = s.inflated;
         return uncompress(o, &got, s.data, s.size) == Z_OK && got == s.inflated;
       }));

@@ -17,6 +17,8 @@ user and system time and peak memory ("Maximum resident set size") are
   bsdtar, unzip, 7z      bsdtar -xf, unzip -q, 7z x on the ZIP of the same files
   floor                  bench/floor: writing the same files from memory, and
                          inflating the same streams in memory (its own times)
+  floor-stream           bench/floor --stream: the two entry by entry, each
+                         output written while it is in the cache
 
 Each round also times, on (a), `zorvik-cli list`, `list --json` and `cat` of
 the archive (standard output to /dev/null), and `zorvik-cli --version` against
@@ -137,6 +139,7 @@ class Programs:
         for piece in self.pieces:
             name = "floor" if len(self.pieces) == 1 else f"floor-{piece}"
             progs[name] = lambda o, piece=piece: [self.floor, "--piece", str(piece), lod, o]
+        progs["floor-stream"] = lambda o: [self.floor, "--stream", "--piece", str(self.pieces[0]), lod, o]
         return progs
 
 
@@ -193,7 +196,7 @@ def main():
                         k for k in reference if k in got and reference[k] != got[k])
                     results["checks"].append({"workload": x, "program": name, "files": len(got),
                                               "exit": r["exit"], "same": not diff, "differ": diff[:5]})
-                    print(f"  check {x} {name:<10} {len(got):>6} files, exit {r['exit']}: "
+                    print(f"  check {x} {name:<12} {len(got):>6} files, exit {r['exit']}: "
                           + ("same tree as zorvik-cli" if not diff else f"DIFFERS: {diff[:3]}"), flush=True)
         shutil.rmtree(out)
         names = list(small)

@@ -24,7 +24,8 @@ def med(v):
 
 
 def span(v):
-    return f"{med(v):.2f} ({min(v):.2f}-{max(v):.2f})"
+    v = list(v)
+    return f"{med(v):.2f} ({min(v):.2f}-{max(v):.2f})" if v else "-"
 
 
 class Verdicts:
@@ -45,15 +46,31 @@ def per_round(runs, workload, program, key="wall"):
             if r["workload"] == workload and r["program"] == program and key in r}
 
 
-def floor_rounds(runs, workload):
-    """Round -> (writing from memory, the fastest inflater's time, its name)."""
-    out = {}
+def floor_rounds(runs, workload, cpu=False):
+    """Round -> (the floor's seconds, how it was reached): the lesser of
+    writing from memory plus the fastest inflater, and the two entry by entry
+    (floor-stream). With cpu, processor seconds instead of wall seconds."""
+    sfx = "_cpu" if cpu else ""
+    held, streamed = {}, {}
     for r in runs:
-        if r["workload"] == workload and r["program"] == "floor" and "write" in r:
-            infl = [(r[k], k.split("_")[1]) for k in INFLATERS if k in r]
-            best = min(infl) if infl else (0.0, "-")
-            out[r["round"]] = (r["write"], best[0], best[1])
+        if r["workload"] != workload:
+            continue
+        if r["program"].startswith("floor") and "write" + sfx in r:  # every piece size tried
+            infl = [(r[k + sfx], k.split("_")[1]) for k in INFLATERS if k + sfx in r]
+            best = min(infl) if infl else (0.0, "")
+            this = (r["write" + sfx] + best[0], "write" + (" + " + best[1] if best[1] else ""))
+            held[r["round"]] = min(held.get(r["round"], this), this)
+        elif r["program"] == "floor-stream" and "stream" + sfx in r:
+            streamed[r["round"]] = (r["stream" + sfx], "streamed")
+    out = {}
+    for k in set(held) | set(streamed):
+        out[k] = min(v for v in (held.get(k), streamed.get(k)) if v is not None)
     return out
+
+
+def cpu_rounds(runs, workload, program):
+    return {r["round"]: r["user"] + r["sys"] for r in runs
+            if r["workload"] == workload and r["program"] == program and "user" in r}
 
 
 def ratios(num, den):
@@ -86,21 +103,25 @@ def whole_programs(peers, v):
             t = list(per_round(runs, x, p).values())
             if not t:
                 continue
-            if p == "floor":
-                fl = floor_rounds(runs, x)
-                w = [f[0] for f in fl.values()]
-                line = f"writing {span(w)} s"
-                for k in INFLATERS:
-                    vals = [r[k] for r in runs if r["workload"] == x and r["program"] == "floor" and k in r]
+            if p.startswith("floor"):
+                fields = ("write", "stream") + INFLATERS
+                fields = [f + sfx for f in fields for sfx in ("", "_cpu")]
+                parts = []
+                for k in fields:
+                    vals = [r[k] for r in runs if r["workload"] == x and r["program"] == p and k in r]
                     if vals:
-                        line += f"; {k.split('_')[1]} {span(vals)} s"
-                print(f"    {'floor':<11} {line}")
+                        parts.append(f"{k.replace('inflate_', '').replace('_cpu', ' processor')} {span(vals)} s")
+                print(f"    {p:<13} " + "; ".join(parts))
                 continue
             rss = max(per_round(runs, x, p, "rss_kb").values()) / MiB
             exits = sorted({r["exit"] for r in runs if r["workload"] == x and r["program"] == p})
-            print(f"    {p:<11} {span(t):<22} s  {rss:7.1f} MiB   exit {','.join(map(str, exits))}")
+            cpu = list(cpu_rounds(runs, x, p).values())
+            print(f"    {p:<13} {span(t):<22} s  {rss:7.1f} MiB   exit {','.join(map(str, exits))}"
+                  f"   processor {span(cpu)} s")
 
     print("\nAgainst the peers and the floor (ratios pair by pair):")
+    print("  (the floor: per round the lesser of writing from memory plus the fastest inflater,\n"
+          "  and the two entry by entry)")
     print(f"  {'':<4} {'zorvik/floor':<20} {'zorvik/bsdtar':<20} {'zorvik/7z':<20} {'zorvik/unzip':<20} "
           f"{'zorvik peak':>11} {'bsdtar peak':>11}")
     limits3 = {"a": 1.15, "b": 1.1, "c": 1.15}
@@ -108,20 +129,32 @@ def whole_programs(peers, v):
         s = per_round(runs, x, serial)
         d = per_round(runs, x, default)
         fl = floor_rounds(runs, x)
-        floor = {k: w + i for k, (w, i, _) in fl.items()}
+        floor = {k: t for k, (t, _) in fl.items()}
         peer = {p: per_round(runs, x, p) for p in PEERS}
-        fastest = {k: min(peer[p][k] for p in PEERS) for k in d if all(k in peer[p] for p in PEERS)}
+        # The fastest tool: the peer with the least median time on this workload.
+        quickest = min(PEERS, key=lambda p: med(peer[p].values()))
         cols = [span(ratios(s, floor))] + [span(ratios(d, peer[p])) for p in ("bsdtar", "7z", "unzip")]
         zpeak = max(per_round(runs, x, default, "rss_kb").values()) / MiB
         bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values()) / MiB
         print(f"  ({x})  " + "".join(f"{c:<20} " for c in cols) + f"{zpeak:8.1f} MiB {bpeak:7.1f} MiB")
 
-        g1 = ratios(d, fastest)
-        v.add("1", f"({x}) zorvik / fastest of bsdtar, 7z, unzip", span(g1), "<= 0.70", med(g1) <= 0.70)
+        g1 = ratios(d, peer[quickest])
+        v.add("1", f"({x}) zorvik / the fastest peer, {quickest}", span(g1), "<= 0.70", med(g1) <= 0.70)
         g3 = ratios(s, floor)
-        best = sorted({n for _, _, n in fl.values()})
-        v.add("3", f"({x}) serial / floor" + (f" (write + {'/'.join(best)})" if x != "a" else " (write)"),
-              span(g3), f"<= {limits3[x]:.2f}", med(g3) <= limits3[x])
+        how = sorted({n for _, n in fl.values()})
+        v.add("3", f"({x}) serial / floor ({', '.join(how)})", span(g3), f"<= {limits3[x]:.2f}",
+              med(g3) <= limits3[x])
+
+    print("\nThe same in processor time (user + system), which the other engineers' builds disturb less:")
+    print(f"  {'':<4} {'zorvik/floor':<20} {'zorvik/bsdtar':<20} {'zorvik/7z':<20} {'zorvik/unzip':<20}")
+    for x in ("a", "b", "c"):
+        s = cpu_rounds(runs, x, serial)
+        d = cpu_rounds(runs, x, default)
+        floor = {k: t for k, (t, _) in floor_rounds(runs, x, cpu=True).items()}
+        cols = [span(ratios(s, floor))] + [span(ratios(d, cpu_rounds(runs, x, p))) for p in ("bsdtar", "7z", "unzip")]
+        print(f"  ({x})  " + "".join(f"{c:<20} " for c in cols))
+    if parallel:
+        print("  (against the peers: -j 2's processor time, which two threads share)")
 
     for x in ("b", "c"):
         if parallel:
