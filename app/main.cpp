@@ -1,7 +1,11 @@
-// Start-up: the application object, the window, the message loop, and the
-// shutdown that destroys the window and empties the catalog.
+// Start-up: the application object, the window, the archive named on the
+// command line (`zorvik ARCHIVE`, as a file manager calls it), the message
+// loop, and the shutdown that destroys the window and empties the catalog.
 #include <QIcon>
+#include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "QtDialogs.h"
@@ -19,6 +23,11 @@ int main(int argc, char** argv) {
   Form1 = form.get();
   QObject::connect(Form1, &TForm1::quitRequested, &app, &QApplication::quit);
   Form1->show();
+  // Qt has taken its own options out of argv; the rest are ours, passed on
+  // as the bytes the system gave, so any file name opens. The load starts
+  // once the window has shown, and its messages sit over it.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  QTimer::singleShot(0, Form1, [args] { Form1->OpenCommandLine(args); });
   const int status = app.exec();
 
   form.reset();

@@ -178,6 +178,9 @@ void TForm1::setCaption(QLabel* label, const QString& text) {
 
 void TForm1::OpenFile() { window_.openFile(); }
 void TForm1::OpenArchive(const QString& path) { window_.openArchive(path.toStdString()); }
+void TForm1::OpenCommandLine(const std::vector<std::string>& args) {
+  window_.openCommandLine(args);
+}
 void TForm1::app_exit() { window_.exit(); }
 void TForm1::save_file() { window_.saveFile(); }
 void TForm1::about() { window_.about(); }

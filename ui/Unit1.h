@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "MainView.h"
 #include "MainWindow.h"
@@ -41,6 +43,9 @@ class TForm1 : public QWidget, private MainView {
   // Loads the archive at `path` into the catalog and the list, as if it had
   // been chosen in the open dialog.
   void OpenArchive(const QString& path);
+  // Opens the archive named by the program's arguments (after its own name),
+  // if any, as OpenArchive would.
+  void OpenCommandLine(const std::vector<std::string>& args);
 
   // True while "Сохранить все" walks the catalog.
   bool isSavingAll() const { return window_.walking(); }

@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "MainView.h"
 #include "catalog.h"
+#include "codepage.h"
 #include "errors.h"
 #include "extract.h"
 
@@ -98,6 +101,10 @@ void MainWindow::openArchive(const std::string& path) {
   });
 }
 
+void MainWindow::openCommandLine(const std::vector<std::string>& args) {
+  if (const std::optional<std::string> path = CommandLineArchive(args)) openArchive(*path);
+}
+
 void MainWindow::load(const std::string& path) {
   openFileName_ = path;
   LoadReactions reactions(*this);
@@ -151,6 +158,29 @@ void MainWindow::saveAll() {
     quitPending_ = false;
     view_.quit();
   }
+}
+
+std::vector<std::string> MainWindow::saveRows(const std::vector<std::size_t>& rows,
+                                              const std::string& folder) {
+  std::vector<std::string> written;
+  bool done = false;
+  run([&] {
+    if (walking_) return;
+    for (const std::size_t row : rows) {
+      if (row >= lod::LODCat.size()) continue;
+      const lod::TLODCatRec& rec = lod::LODCat[row];
+      const std::string name = lod::Cp1251ToUtf8(rec.Name);
+      if (name.empty() || lod::IsRefusedName(rec.Name)) continue;
+      lod::SaveLODEntry(rec, folder, view_.archiveText(), view_.unpack(), name);
+      // An archive may hold one name twice; the later entry replaced the
+      // earlier one's file, which is offered once.
+      const std::string path = folder + name;
+      if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
+    }
+    done = true;
+  });
+  if (!done) written.clear();
+  return written;
 }
 
 void MainWindow::requestQuit() {

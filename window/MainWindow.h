@@ -9,8 +9,10 @@
 // passes through a toolkit's event code or a window procedure.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Dialogs;
 class MainView;
@@ -41,10 +43,21 @@ class MainWindow {
   // Loads the archive at `path` as if it had been chosen in the open dialog
   // (a dropped file). Ignored during Save all.
   void openArchive(const std::string& path);
+  // The archive named on the program's command line (the arguments after
+  // its own name, UTF-8), opened as openArchive opens it; nothing happens
+  // when none is named.
+  void openCommandLine(const std::vector<std::string>& args);
   // "Сохранить", a double-click in the list, Enter in the list.
   void saveFile();
   // "Сохранить все". Ignored while a walk runs.
   void saveAll();
+  // Writes catalog records `rows` into `folder` (ending in a separator)
+  // under their own names, unpacked as "Распаковать" says: the files of a
+  // drag out of the list. Returns the paths written, once each, in the order
+  // of `rows`; refused and empty names are left out. After a failure, shown
+  // in the error box, and during Save all, returns nothing.
+  std::vector<std::string> saveRows(const std::vector<std::size_t>& rows,
+                                    const std::string& folder);
   // "Выход".
   void exit();
   // The window's close box. False while Save all runs: the window stays

@@ -1,0 +1,220 @@
+// The additions for the desktop in the window's behaviour: an archive named
+// on the command line, and the rows written for a drag out of the list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "catalog.h"
+#include "lod_builder.h"
+#include "scripted.h"
+
+namespace fs = std::filesystem;
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+using Log = std::vector<std::string>;
+
+namespace {
+
+// "Привет.txt" in code page 1251.
+const std::string kCyrillicName = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
+
+LodBuilder ThreeEntries() {
+  return LodBuilder()
+      .Add("readme.txt", "plain text")
+      .Add("sprite.bmp", lodtest::Packed("the inflated picture"))
+      .Add(kCyrillicName, "hello");
+}
+
+// The entry writer reads two bytes 48 bytes into every entry, so archives
+// here carry some bytes after the last entry's data.
+std::string WriteArchive(const TempDir& dir, const LodBuilder& b, const std::string& name = "test.lod") {
+  const fs::path path = dir / name;
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+  return path.string();
+}
+
+std::string Utf8(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// Runs in `dir` until the end of the scope.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+  ~InFolder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest() {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+  }
+  ~DesktopTest() override {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+  }
+
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window{view, dialogs};
+};
+
+TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
+  TempDir dir;
+  InFolder in(dir.path());
+  const fs::path cwd = fs::current_path();
+  struct Case {
+    Log args;
+    std::optional<std::string> archive;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"--"}, std::nullopt},
+      {{"a.lod"}, Utf8(cwd / "a.lod")},
+      {{"./sub/./a.lod"}, Utf8(cwd / "sub" / "a.lod")},
+      {{"--", "-a.lod"}, Utf8(cwd / "-a.lod")},
+      {{"-a.lod"}, Utf8(cwd / "-a.lod")},
+      {{"first.lod", "second.lod"}, Utf8(cwd / "first.lod")},
+      {{Utf8(cwd / "Архив.lod")}, Utf8(cwd / "Архив.lod")},
+      {{"Архив.lod"}, Utf8(cwd / "Архив.lod")},
+      {{""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+    EXPECT_EQ(window::CommandLineArchive(c.args), c.archive);
+  }
+}
+
+TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
+  TempDir dir;
+  const std::string good = WriteArchive(dir, ThreeEntries());
+  const fs::path junk = dir / "junk.lod";
+  lodtest::WriteFile(junk, "not an archive at all");
+  const std::string title = "Зорвик LODов";
+  struct Case {
+    std::string arg;
+    Log log;
+    std::size_t rows;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {(dir / "missing.lod").string(), {"message:Файл не найден."}, 0, "нет"},
+      {junk.string(), {"message:Файл не соответствует формату LOD"}, 0, "нет"},
+      {good, {}, 3, good},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    dialogs.log.clear();
+    window.openCommandLine({c.arg});
+    EXPECT_EQ(dialogs.log, c.log);
+    EXPECT_EQ(view.rows.size(), c.rows);
+    EXPECT_EQ(view.archive, c.archive);
+    EXPECT_EQ(view.title, c.rows == 0 ? title : title + " - " + c.archive);
+  }
+
+  // A missing file keeps the archive open before, as the dialog does.
+  dialogs.log.clear();
+  window.openCommandLine({(dir / "gone.lod").string()});
+  EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
+  EXPECT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.archive, good);
+}
+
+TEST_F(DesktopTest, NoArgumentLeavesTheWindowAsItStarts) {
+  window.openCommandLine({});
+  window.openCommandLine({"--"});
+  EXPECT_TRUE(dialogs.log.empty());
+  EXPECT_EQ(view.archive, "нет");
+  EXPECT_EQ(view.title, "Зорвик LODов");
+  EXPECT_TRUE(view.shows.empty());
+}
+
+TEST_F(DesktopTest, RelativeArchiveStaysUsableFromAnotherFolder) {
+  TempDir dir;
+  WriteArchive(dir, ThreeEntries());
+  {
+    InFolder in(dir.path());
+    window.openCommandLine({"test.lod"});
+  }
+  EXPECT_EQ(fs::path(view.archive), fs::absolute(dir / "test.lod"));
+  // Later writes open the archive by the path shown, from wherever the
+  // program now runs.
+  TempDir out;
+  view.selected = {0};
+  dialogs.saveAnswers.push_back((out / "readme.txt").string());
+  window.saveFile();
+  EXPECT_EQ(dialogs.log, Log{"save:readme.txt"});
+  EXPECT_EQ(lodtest::ReadFile(out / "readme.txt"), "plain text");
+}
+
+TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
+  TempDir dir;
+  window.openArchive(WriteArchive(dir, ThreeEntries()));
+  for (const bool unpack : {true, false}) {
+    SCOPED_TRACE(unpack);
+    TempDir out;
+    view.unpackOn = unpack;
+    const std::string folder = out.path().string() + window::kSeparator;
+    const Log written = window.saveRows({2, 1}, folder);
+    EXPECT_EQ(written, (Log{folder + "Привет.txt", folder + "sprite.bmp"}));
+    EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"sprite.bmp", "Привет.txt"}));
+    EXPECT_EQ(lodtest::ReadFile(out / "sprite.bmp"),
+              unpack ? "the inflated picture" : lodtest::Packed("the inflated picture"));
+    EXPECT_EQ(lodtest::ReadFile(fs::path(written[0])), "hello");
+  }
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(DesktopTest, SaveRowsLeavesOutNamesItMustNotWrite) {
+  TempDir dir;
+  window.openArchive(WriteArchive(
+      dir, LodBuilder().Add("..", "up").Add("a\\b", "sub").Add("", "none").Add("twice", "one")
+               .Add("twice", "two").Add("ok", "fine")));
+  TempDir out;
+  const std::string folder = out.path().string() + window::kSeparator;
+  EXPECT_EQ(window.saveRows({0, 1, 2, 3, 4, 5, 99}, folder),
+            (Log{folder + "twice", folder + "ok"}));
+  EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"ok", "twice"}));
+  EXPECT_EQ(lodtest::ReadFile(out / "twice"), "two");
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(DesktopTest, SaveRowsFailureShowsTheErrorBox) {
+  TempDir dir;
+  const std::string archive = WriteArchive(dir, ThreeEntries());
+  window.openArchive(archive);
+  fs::remove(archive);  // every write opens the archive anew
+  TempDir out;
+  EXPECT_TRUE(window.saveRows({0, 1}, out.path().string() + window::kSeparator).empty());
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|File not found."});
+  EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+}
+
+TEST_F(DesktopTest, SaveRowsIsRefusedDuringSaveAll) {
+  TempDir dir;
+  window.openArchive(WriteArchive(dir, ThreeEntries()));
+  TempDir all, dragged;
+  Log during;
+  view.onPump = [&] {
+    if (during.empty())
+      during = window.saveRows({0}, dragged.path().string() + window::kSeparator);
+  };
+  dialogs.dirAnswers.push_back(all.path().string());
+  window.saveAll();
+  EXPECT_TRUE(during.empty());
+  EXPECT_TRUE(lodtest::FilesIn(dragged.path()).empty());
+  EXPECT_EQ(lodtest::FilesIn(all.path()).size(), 3u);
+  EXPECT_EQ(dialogs.log, Log{"dir:Укажите каталог для записи распакованных файлов"});
+}
+
+}  // namespace
