@@ -86,7 +86,8 @@ class OutputFile {
  private:
   std::string finalPath_;
   std::string tempPath_;  // empty while the file has no name yet
-  int tempSlot_ = -1;     // where the signal handlers find tempPath_
+  [[maybe_unused]] int tempSlot_ = -1;  // POSIX: where the signal handlers find tempPath_
+  [[maybe_unused]] bool deletePending_ = false;  // Windows: the system removes the file on close
   FileId mustNotBe_;
   std::intptr_t handle_;
   bool committed_ = false;

@@ -196,11 +196,17 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   for (;;) {
     const std::wstring temp = folder + L".zorvik-" + std::to_wstring(::GetCurrentProcessId()) +
                               L"-" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = Value(h);
       tempPath_ = Narrow(temp);  // already full, and prefixed when long
+      // Marked for deletion from the start, so that however the process ends
+      // before Commit (Ctrl-C, a crash, being killed), the system removes
+      // the file when its handle closes; Commit takes the mark back. Where
+      // the file system has no such mark, the destructor removes the file.
+      FILE_DISPOSITION_INFO remove{TRUE};
+      deletePending_ = ::SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove) != 0;
       return;
     }
     const DWORD err = ::GetLastError();
@@ -228,6 +234,11 @@ void OutputFile::Write(const void* data, std::size_t n) {
 
 void OutputFile::Commit() {
   const HANDLE h = Handle(handle_);
+  if (deletePending_) {
+    FILE_DISPOSITION_INFO keep{FALSE};
+    if (!::SetFileInformationByHandle(h, FileDispositionInfo, &keep, sizeof keep)) ThrowLastError();
+    deletePending_ = false;
+  }
   handle_ = Value(INVALID_HANDLE_VALUE);
   if (!::CloseHandle(h)) ThrowLastError();
   // Replaces a file or a link of that name; a link's target is left alone.
