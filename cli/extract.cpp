@@ -120,8 +120,9 @@ class Workers {
   Workers(unsigned jobs, std::size_t total,
           std::function<Outcome(std::size_t)> prepare)
       : prepare_(std::move(prepare)),
-        slots_(total),
-        ahead_(std::max<std::size_t>(jobs, std::min(jobs * kAheadPerJob, kMaxAhead))) {
+        total_(total),
+        ahead_(std::max<std::size_t>(jobs, std::min(jobs * kAheadPerJob, kMaxAhead))),
+        slots_(ahead_) {
     for (unsigned t = 0; t < jobs; ++t) threads_.emplace_back([this] { Run(); });
   }
   ~Workers() {
@@ -138,9 +139,10 @@ class Workers {
   // Waits for entry k (taken in increasing order) and hands it over.
   Outcome Take(std::size_t k) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return slots_[k].has_value(); });
-    Outcome o = std::move(*slots_[k]);
-    slots_[k].reset();
+    std::optional<Outcome>& slot = slots_[k % ahead_];
+    done_.wait(lock, [&] { return slot.has_value(); });
+    Outcome o = std::move(*slot);
+    slot.reset();
     taken_ = k + 1;
     lock.unlock();
     wake_.notify_all();
@@ -151,13 +153,13 @@ class Workers {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || (next_ < slots_.size() && next_ < taken_ + ahead_); });
+      wake_.wait(lock, [&] { return stop_ || (next_ < total_ && next_ < taken_ + ahead_); });
       if (stop_) return;
       const std::size_t k = next_++;
       lock.unlock();
       Outcome o = prepare_(k);
       lock.lock();
-      slots_[k] = std::move(o);
+      slots_[k % ahead_] = std::move(o);
       done_.notify_all();
     }
   }
@@ -165,14 +167,36 @@ class Workers {
   std::function<Outcome(std::size_t)> prepare_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
+  const std::size_t total_;
+  const std::size_t ahead_;
+  // Entry k waits in slot k % ahead_: no worker is ever a whole ring ahead.
   std::vector<std::optional<Outcome>> slots_;
   std::size_t next_ = 0, taken_ = 0;
-  const std::size_t ahead_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
 
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Which of the chosen entries share their name with another chosen entry:
+// only those are remembered while writing, so that a large catalog of
+// distinct names costs no more memory than a flag per entry. Equal stored
+// bytes are equal decoded names, since every byte decodes to a character of
+// its own.
+std::vector<bool> SharedNames(const std::vector<std::size_t>& chosen) {
+  std::vector<std::size_t> order(chosen);
+  const auto byName = [](std::size_t a, std::size_t b) {
+    return lod::LODCat.Name(a) < lod::LODCat.Name(b);
+  };
+  std::sort(order.begin(), order.end(), byName);
+  std::vector<bool> shared(lod::LODCat.size(), false);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (lod::LODCat.Name(order[k - 1]) != lod::LODCat.Name(order[k])) continue;
+    shared[order[k - 1]] = true;
+    shared[order[k]] = true;
+  }
+  return shared;
+}
 
 }  // namespace
 
@@ -201,7 +225,8 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   if (jobs > 1) workers.emplace(jobs, chosen.size(), prepare);
 
   std::size_t failures = 0;
-  std::map<std::string, std::size_t> written;  // output name -> first entry written to it
+  const std::vector<bool> shared = SharedNames(chosen);
+  std::map<std::string, std::size_t> written;  // shared name -> first entry written to it
   std::set<std::string> warned;
   Progress progress(io.err, io.progress, chosen.size());
   const auto say = [&](const std::string& message) {
@@ -241,6 +266,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
       if (!args.keepGoing) return kFailure;
       continue;
     }
+    if (!shared[index]) continue;
     const auto [first, isNew] = written.emplace(name, index);
     if (!isNew && warned.insert(name).second)
       say("warning: " + QuotedEntry(index, name) + " (entry " + std::to_string(index) +
