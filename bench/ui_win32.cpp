@@ -84,16 +84,23 @@ int Bench(const fs::path& work) {
   ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
   Pump();
   HWND list = form.Control(layout::kListView1);
+  const double alone = TimeMs([] {}, [&] {
+    lod::TLODLoadEvents none;
+    lod::LoadLOD(archive.string(), none);
+  }, 3);
+  std::printf("open, catalog only (LoadLOD)   %8.1f ms\n", alone);
+  std::fflush(stdout);
   const double open = TimeMs([] {}, [&] {
     form.Behaviour().openFile();
     UpdateWindow(form.Handle());
     Pump();
-  }, 5);
+  }, 3);
   std::printf("open, list filled and painted  %8.1f ms  (%d rows)\n", open, ListView_GetItemCount(list));
+  std::fflush(stdout);
   const double saveAll = TimeMs([&] {
     fs::remove_all(out);
     fs::create_directories(out);
-  }, [&] { form.Behaviour().saveAll(); }, 3);
+  }, [&] { form.Behaviour().saveAll(); }, 1);
   std::printf("save all, window               %8.1f ms  (%zu files)\n", saveAll,
               static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})));
   return 0;

@@ -40,10 +40,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     done
   fi
   if [ "$what" != bench ]; then
-    "$wine" "$build/tests/window/ui_win32.exe" show "$work/games/data/icons.lod" &
+    # A path as Windows writes it: wine shows the root of the file system
+    # as drive Z:.
+    "$wine" "$build/tests/window/ui_win32.exe" show "Z:${work//\//\\}\\games\\data\\icons.lod" &
     pid=$!
     sleep 8
-    import -window root -crop 540x390+240+125 +repage docs/screenshot-windows.png
+    # No window manager runs here, so the window has no frame: the screen
+    # cut to what is not black is the window.
+    import -window root png:- | convert - -trim +repage docs/screenshot-windows.png
     kill "$pid"
     echo "wrote docs/screenshot-windows.png"
   fi

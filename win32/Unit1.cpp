@@ -333,14 +333,33 @@ std::string TForm1::rowCaption(std::size_t row) const {
 }
 
 void TForm1::setProgressMaximum(int maximum) {
+  maximum_ = maximum;
   SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, maximum);
+  sentPosition_ = -1;
 }
 
 void TForm1::setProgress(int position) {
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  // A load sets the position once per record; each change of a shown bar
+  // costs a round trip to the window system. The bar is told only when its
+  // filled part grows by a pixel, and of the last position in any case.
+  position_ = position;
+  RECT bar{};
+  GetClientRect(Control(layout::kProgressBar1), &bar);
+  const auto pixel = [&](int p) {
+    return maximum_ > 0 ? static_cast<long long>(p) * bar.right / maximum_ : 0;
+  };
+  if (sentPosition_ < 0 || pixel(position) != pixel(sentPosition_) || position >= maximum_ - 1)
+    flushProgress();
+}
+
+void TForm1::flushProgress() {
+  if (sentPosition_ == position_) return;
+  sentPosition_ = position_;
+  SendMessageW(Control(layout::kProgressBar1), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 void TForm1::showProgress(bool shown) {
+  flushProgress();
   ShowWindow(Control(layout::kProgressBar1), shown ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -353,6 +372,7 @@ void TForm1::setWalking(bool walking) {
 }
 
 void TForm1::pumpEvents() {
+  flushProgress();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {

@@ -51,6 +51,7 @@ class TForm1 : private MainView {
   void OnCommand(int id, int code);
   LRESULT OnNotify(NMHDR* header);
   void SetLabel(int id, const std::wstring& text);
+  void flushProgress();
 
   // MainView.
   void setTitle(const std::string& text) override;
@@ -94,6 +95,9 @@ class TForm1 : private MainView {
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
   std::wstring dispText_;  // the text last handed to the list
+  // The progress bar's maximum and position, and the position it was last
+  // told (-1: none since the maximum changed).
+  int maximum_ = 100, position_ = 0, sentPosition_ = 0;
 };
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.
