@@ -1,5 +1,6 @@
 #include "EntryListView.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -34,6 +35,14 @@ void EntryListView::startDrag(Qt::DropActions) {
   if (!data) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(data.release());
+  // The row under the mouse travels with it.
+  const QModelIndex current = currentIndex();
+  if (current.isValid()) {
+    const QRect cell = visualRect(current);
+    const QRect row = QRect(0, cell.top(), viewport()->width(), cell.height());
+    drag->setPixmap(viewport()->grab(row));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
+  }
   // Copies only: the entries stay in the archive.
   drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
