@@ -74,5 +74,7 @@ QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
   if (index.isValid() && index.column() == kName) f |= Qt::ItemIsEditable;
+  // Rows can be dragged out of the list as files.
+  if (index.isValid()) f |= Qt::ItemIsDragEnabled;
   return f;
 }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,10 +13,16 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "EntryListModel.h"
+#include "EntryListView.h"
 #include "catalog.h"
 #include "codepage.h"
 
@@ -25,6 +32,10 @@ namespace {
 
 using window::kEnter;
 using window::kEsc;
+
+// How long the files of a drag out of the list stay for the program that took
+// them. Copying an entry takes far less.
+constexpr int kDragFilesKeptMs = 10 * 60 * 1000;
 
 // The typed character of a key press as one 8-bit character; 0 for keys
 // that type nothing this window reacts to.
@@ -100,7 +111,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   setCaption(Label1, Label1->text());
   setCaption(Label4, Label4->text());
 
-  ListView1 = new QTreeView(this);
+  auto* list = new EntryListView(this);
+  ListView1 = list;
   place(ListView1, "ListView1", 8, 16, 385, 273);
   ListView1->setModel(entries_);
   ListView1->setRootIsDecorated(false);
@@ -113,6 +125,9 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   // Edit the name with F2 or a click on a selected row; a double-click saves.
   ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
+  // Rows dragged out land as files in the place they are dropped.
+  ListView1->setDragDropMode(QAbstractItemView::DragOnly);
+  list->dragData = [this] { return dragRows(); };
   ListView1->header()->setSectionsClickable(false);
   ListView1->header()->setSectionsMovable(false);
   ListView1->header()->setStretchLastSection(false);
@@ -174,6 +189,44 @@ TForm1::~TForm1() = default;
 void TForm1::setCaption(QLabel* label, const QString& text) {
   label->setText(text);
   label->adjustSize();  // the label grows and shrinks with its text
+  // A long path runs under the icon and past the window's edge; the whole
+  // of it shows as the tooltip then.
+  if (label == Label1) {
+    const bool cut = Label1->geometry().right() >= Image1->geometry().left();
+    Label1->setToolTip(cut ? text : QString());
+  }
+}
+
+std::unique_ptr<QMimeData> TForm1::dragRows() {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& i : ListView1->selectionModel()->selectedRows())
+    rows.push_back(static_cast<std::size_t>(i.row()));
+  std::sort(rows.begin(), rows.end());
+  if (rows.empty() || window_.walking()) return nullptr;
+
+  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                QStringLiteral("/zorvik-drag-XXXXXX"));
+  if (!folder->isValid()) {
+    // The system's text for the failure, in the error box as a save's.
+    window_.run([&] { throw std::runtime_error(folder->errorString().toStdString()); });
+    return nullptr;
+  }
+  const std::string path = QFile::encodeName(folder->path()).toStdString() + window::kSeparator;
+  const std::vector<std::string> files = window_.saveRows(rows, path);
+  if (files.empty()) return nullptr;  // the folder goes now
+
+  QList<QUrl> urls;
+  for (const std::string& file : files)
+    urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file)));
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+
+  QTemporaryDir* kept = folder.get();
+  dragFolders_.push_back(std::move(folder));
+  QTimer::singleShot(kDragFilesKeptMs, this, [this, kept] {
+    std::erase_if(dragFolders_, [kept](const auto& f) { return f.get() == kept; });
+  });
+  return data;
 }
 
 void TForm1::OpenFile() { window_.openFile(); }
@@ -278,6 +331,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // Rows dragged out of the list are not dropped back on the window: their
+  // files go soon after.
+  if (event->source() != nullptr) return;
   if (!isSavingAll() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ class Dialogs;
 class EntryListModel;
 class QCheckBox;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QTemporaryDir;
 class QTreeView;
 
 class TForm1 : public QWidget, private MainView {
@@ -27,7 +30,7 @@ class TForm1 : public QWidget, private MainView {
   ~TForm1() override;
 
   // The controls; each one's object name is its name here.
-  QTreeView* ListView1;
+  QTreeView* ListView1;  // an EntryListView
   QPushButton* Button1;  // "Открыть"
   QPushButton* Button3;  // "Выход"
   QLabel* Label1;        // the open archive's path, or "нет"
@@ -95,8 +98,15 @@ class TForm1 : public QWidget, private MainView {
   void quit() override;
 
   void setCaption(QLabel* label, const QString& text);
+  // The selected rows written into a private folder of their own, as a drag
+  // carries them; nothing when no file was written.
+  std::unique_ptr<QMimeData> dragRows();
 
   EntryListModel* entries_;
+  // The folders of drags out of the list. A file manager may still be
+  // copying from one when the drag has ended, so each stays a while, and
+  // goes with the window at the latest.
+  std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
   window::MainWindow window_;
 };
 

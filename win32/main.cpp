@@ -1,10 +1,12 @@
 // Start-up of the Windows program: DPI awareness, the common controls, the
-// window, the message loop, and the shutdown that destroys the window and
+// window, the archive named on the command line (`zorvik ARCHIVE`, as
+// Explorer's "Open with" calls it), the message loop, and the shutdown that destroys the window and
 // empties the catalog.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "Arguments.h"
 #include "Unit1.h"
 #include "Win32Dialogs.h"
 #include "catalog.h"
@@ -27,6 +29,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     dialogs.setOwner(form.Handle());
     ShowWindow(form.Handle(), show);
     UpdateWindow(form.Handle());
+    form.Behaviour().openCommandLine(CommandLineArguments(GetCommandLineW()));
     status = RunMessageLoop(form);
     Form1 = nullptr;
   }

@@ -90,6 +90,26 @@ const Qt::Key kKeys[] = {Qt::Key_Escape, Qt::Key_Escape, Qt::Key_Return, Qt::Key
 
 long escInEditor = 0;
 
+long drags = 0;
+
+// A drag of rows out of the list, as far as the offscreen platform lets one
+// run: press on a row, two moves with the button held, release.
+void Drag(TForm1& form) {
+  QWidget* port = form.ListView1->viewport();
+  if (!port->isVisible() || port->height() <= 0) return;
+  const QPoint from(Pick(port->width()), Pick(std::min(port->height(), 120)));
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, port->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(port, &e);
+  };
+  const QPointer<QWidget> alive(port);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (const int dx : {2, QApplication::startDragDistance() + 10})
+    if (alive) send(QEvent::MouseMove, from + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+  if (alive) send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+  ++drags;
+}
+
 // One random action on whatever window is in front.
 void Act(TForm1& form) {
   QWidget* front = QApplication::activeModalWidget();
@@ -98,7 +118,11 @@ void Act(TForm1& form) {
   // The offscreen platform gives no window back its activation when a
   // dialog closes; a desktop would, and the keys then reach a control.
   if (QApplication::activeWindow() != front) QApplication::setActiveWindow(front);
-  const int what = Pick(10);
+  const int what = Pick(11);
+  if (what == 10) {
+    Drag(form);
+    return;
+  }
   if (what < 5) {
     QWidget* target = QApplication::focusWidget();
     if (target == nullptr || target->window() != front) target = front;
@@ -177,9 +201,9 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, tick);
   const int status = app.exec();
   std::printf(
-      "%ld random actions in %d s (seed %u): %d dialogs, %ld times Esc in the editor, %d quit "
-      "requests; no crash\n",
-      actions, seconds, seed, dialogs.shown, escInEditor, quits);
+      "%ld random actions in %d s (seed %u): %d dialogs, %ld times Esc in the editor, %ld drags, "
+      "%d quit requests; no crash\n",
+      actions, seconds, seed, dialogs.shown, escInEditor, drags, quits);
   Form1 = nullptr;
   return status;
 }

@@ -38,10 +38,13 @@ std::string WriteArchive(const TempDir& dir, const LodBuilder& b, const std::str
   return path.string();
 }
 
+// Paths in UTF-8 both ways: narrow paths are in the ANSI code page on
+// Windows.
 std::string Utf8(const fs::path& p) {
   const std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
 }
+fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 // Runs in `dir` until the end of the scope.
 class InFolder {
@@ -85,8 +88,8 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
       {{"--", "-a.lod"}, Utf8(cwd / "-a.lod")},
       {{"-a.lod"}, Utf8(cwd / "-a.lod")},
       {{"first.lod", "second.lod"}, Utf8(cwd / "first.lod")},
-      {{Utf8(cwd / "Архив.lod")}, Utf8(cwd / "Архив.lod")},
-      {{"Архив.lod"}, Utf8(cwd / "Архив.lod")},
+      {{Utf8(cwd / FromUtf8("Архив.lod"))}, Utf8(cwd / FromUtf8("Архив.lod"))},
+      {{"Архив.lod"}, Utf8(cwd / FromUtf8("Архив.lod"))},
       {{""}, ""},
   };
   for (const Case& c : cases) {
@@ -167,10 +170,10 @@ TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
     const std::string folder = out.path().string() + window::kSeparator;
     const Log written = window.saveRows({2, 1}, folder);
     EXPECT_EQ(written, (Log{folder + "Привет.txt", folder + "sprite.bmp"}));
-    EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"sprite.bmp", "Привет.txt"}));
+    EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 2u);
     EXPECT_EQ(lodtest::ReadFile(out / "sprite.bmp"),
               unpack ? "the inflated picture" : lodtest::Packed("the inflated picture"));
-    EXPECT_EQ(lodtest::ReadFile(fs::path(written[0])), "hello");
+    EXPECT_EQ(lodtest::ReadFile(FromUtf8(written[0])), "hello");
   }
   EXPECT_TRUE(dialogs.log.empty());
 }
