@@ -28,7 +28,6 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zorvik_VERSION_ARCH.deb
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/zorvik")
 endif()
 
 include(CPack)
