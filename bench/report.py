@@ -38,7 +38,7 @@ class Verdicts:
     def print(self):
         print("\nGoals (ratios: median of the round-by-round ratios, range in brackets):")
         for goal, what, value, limit, verdict in self.rows:
-            print(f"  {goal:<3} {what:<44} {value:<22} {limit:<10} {verdict}")
+            print(f"  {goal:<3} {what:<52} {value:<24} {limit:<10} {verdict}")
 
 
 def per_round(runs, workload, program, key="wall"):
