@@ -1,8 +1,8 @@
 // The Win32 window under wine, outside the tests:
 //
-//   ui_win32 bench WORKDIR   times opening a 65535-entry archive (the list
-//                            filled and painted) and Save all through the
-//                            window; prints the median of several runs
+//   ui_win32 bench WORKDIR [N]  times opening a 65535-entry archive (the
+//                            list filled and painted) and Save all through
+//                            the window of an N-entry one (2000)
 //   ui_win32 show ARCHIVE    builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
 //                            message loop (for docs/screenshot-windows.png)
@@ -62,18 +62,29 @@ void Pump() {
   }
 }
 
-int Bench(const fs::path& work) {
-  fs::create_directories(work);
+// An archive of `count` entries of a few hundred bytes, every other one
+// packed. Building one takes long under wine: one left from an earlier run
+// is used again.
+fs::path ManyEntries(const fs::path& work, int count) {
+  const fs::path archive = work / ("many-" + std::to_string(count) + ".lod");
+  if (fs::exists(archive)) return archive;
   lodtest::LodBuilder b;
   const std::string text = "grass tile stone wall water bridge tower gate sky cloud torch banner ";
-  for (int i = 0; i < 65535; ++i) {
+  for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "entry%05d.dat", i);
     std::string content = text + std::to_string(i) + text;
     b.Add(name, i % 2 ? lodtest::Packed(content) : content);
   }
-  const fs::path archive = work / "many.lod";
   lodtest::WriteFile(archive, b.Build() + std::string(64, '\0'));
+  return archive;
+}
+
+// Opens a 65535-entry archive; saves all of a `saveCount`-entry one (writing
+// files under wine is slow: about 20 ms a file on the machine measured).
+int Bench(const fs::path& work, int saveCount) {
+  fs::create_directories(work);
+  const fs::path archive = ManyEntries(work, 65535);
   const fs::path out = work / "out";
 
   BenchDialogs dialogs;
@@ -90,6 +101,14 @@ int Bench(const fs::path& work) {
   }, 3);
   std::printf("open, catalog only (LoadLOD)   %8.1f ms\n", alone);
   std::fflush(stdout);
+  const double countOnly = TimeMs([&] { ListView_SetItemCountEx(list, 0, 0); }, [&] {
+    ListView_SetItemCountEx(list, 65535, LVSICF_NOSCROLL);
+  }, 3);
+  std::printf("list, item count set alone     %8.1f ms\n", countOnly);
+  std::fflush(stdout);
+  const double noPaint = TimeMs([] {}, [&] { form.Behaviour().openFile(); }, 1);
+  std::printf("open, list filled (no paint)   %8.1f ms\n", noPaint);
+  std::fflush(stdout);
   const double open = TimeMs([] {}, [&] {
     form.Behaviour().openFile();
     UpdateWindow(form.Handle());
@@ -97,6 +116,8 @@ int Bench(const fs::path& work) {
   }, 3);
   std::printf("open, list filled and painted  %8.1f ms  (%d rows)\n", open, ListView_GetItemCount(list));
   std::fflush(stdout);
+  dialogs.archive = ManyEntries(work, saveCount).string();
+  form.Behaviour().openFile();
   const double saveAll = TimeMs([&] {
     fs::remove_all(out);
     fs::create_directories(out);
@@ -137,7 +158,7 @@ int main(int argc, char** argv) {
                                                      ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   const std::string mode = argc > 2 ? argv[1] : "";
-  if (mode == "bench") return Bench(argv[2]);
+  if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000);
   if (mode == "show") return Show(argv[2]);
   std::fprintf(stderr, "usage: ui_win32 bench WORKDIR | show ARCHIVE\n");
   return 2;

@@ -30,11 +30,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if [ "$what" != screenshot ]; then
     echo "zorvik.exe (64-bit): $(stat -c %s "$build/win32/zorvik.exe") bytes"
     [ -e build-win/win32/zorvik.exe ] && echo "zorvik.exe (32-bit): $(stat -c %s build-win/win32/zorvik.exe) bytes"
-    "$wine" "$build/tests/window/ui_win32.exe" bench "$work/bench"
+    "$wine" "$build/tests/window/ui_win32.exe" bench "$work/bench" 2000
     for run in 1 2 3; do
       rm -rf "$work/bench/cli-out"
       start=$(date +%s%N)
-      "$wine" "$build/cli/zorvik-cli.exe" extract -C "$work/bench/cli-out" "$work/bench/many.lod"
+      "$wine" "$build/cli/zorvik-cli.exe" extract -C "$work/bench/cli-out" "$work/bench/many-2000.lod"
       end=$(date +%s%N)
       echo "save all, zorvik-cli.exe extract  $(( (end - start) / 1000000 )) ms  (run $run, $(ls "$work/bench/cli-out" | wc -l) files)"
     done

@@ -204,8 +204,17 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
   std::sort(rows.begin(), rows.end());
   if (rows.empty() || window_.walking()) return nullptr;
 
-  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                QStringLiteral("/zorvik-drag-XXXXXX"));
+  // Qt's temporary path is empty when TMPDIR names no folder; the folder
+  // would then be made at the root.
+  const QString base = QDir::tempPath();
+  if (base.isEmpty()) {
+    window_.run([] {
+      throw std::runtime_error("Temporary folder " + qEnvironmentVariable("TMPDIR").toStdString() +
+                               " not found");
+    });
+    return nullptr;
+  }
+  auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/zorvik-drag-XXXXXX"));
   if (!folder->isValid()) {
     // The system's text for the failure, in the error box as a save's.
     window_.run([&] { throw std::runtime_error(folder->errorString().toStdString()); });

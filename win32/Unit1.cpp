@@ -16,6 +16,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
+constexpr ULONGLONG kProgressFrameMs = 25;
 
 // The pixels per inch of the screen, as the process sees it (it declares
 // itself DPI-aware, so this is the real figure).
@@ -334,22 +335,28 @@ std::string TForm1::rowCaption(std::size_t row) const {
 
 void TForm1::setProgressMaximum(int maximum) {
   maximum_ = maximum;
+  RECT bar{};
+  GetClientRect(Control(layout::kProgressBar1), &bar);
+  barWidth_ = bar.right;
   SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, maximum);
   sentPosition_ = -1;
 }
 
 void TForm1::setProgress(int position) {
-  // A load sets the position once per record; each change of a shown bar
-  // costs a round trip to the window system. The bar is told only when its
-  // filled part grows by a pixel, and of the last position in any case.
+  // A load sets the position once per record, and each message to the bar
+  // costs a round trip to the window system (under wine, a few
+  // milliseconds). The bar is told when its filled part has grown by a
+  // pixel and a frame's time has passed, and of the last position always.
   position_ = position;
-  RECT bar{};
-  GetClientRect(Control(layout::kProgressBar1), &bar);
   const auto pixel = [&](int p) {
-    return maximum_ > 0 ? static_cast<long long>(p) * bar.right / maximum_ : 0;
+    return maximum_ > 0 ? static_cast<long long>(p) * barWidth_ / maximum_ : 0;
   };
-  if (sentPosition_ < 0 || pixel(position) != pixel(sentPosition_) || position >= maximum_ - 1)
+  const ULONGLONG now = GetTickCount64();
+  if (position >= maximum_ - 1 || sentPosition_ < 0 ||
+      (pixel(position) != pixel(sentPosition_) && now - sentAt_ >= kProgressFrameMs)) {
+    sentAt_ = now;
     flushProgress();
+  }
 }
 
 void TForm1::flushProgress() {

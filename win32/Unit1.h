@@ -98,6 +98,8 @@ class TForm1 : private MainView {
   // The progress bar's maximum and position, and the position it was last
   // told (-1: none since the maximum changed).
   int maximum_ = 100, position_ = 0, sentPosition_ = 0;
+  int barWidth_ = 0;     // in pixels
+  ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
 };
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.

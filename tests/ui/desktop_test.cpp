@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "Application.h"
 #include "EntryListView.h"
 #include "Unit1.h"
@@ -288,6 +290,32 @@ void DesktopTest::dragFailureShowsTheErrorBox() {
   QVERIFY(list()->dragData() == nullptr);
   QCOMPARE(dialogs_.log, QStringList{kError + "File not found."});
   QCOMPARE(DragFolders(), before);  // removed at once
+
+  // No private folder can be made: the system's reason in the same box.
+  form_->OpenArchive(Q(WriteArchive(dir.path(), Entries())));
+  dialogs_.log.clear();
+  const QByteArray tmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString((dir / "no such folder").string()));
+  select({0});
+  const bool refused = list()->dragData() == nullptr;
+  if (tmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmp);
+  QVERIFY(refused);
+  QCOMPARE(dialogs_.log, QStringList{kError + "Temporary folder " +
+                                     Q(dir / "no such folder") + " not found."});
+
+  // Nor can it be written to.
+  dialogs_.log.clear();
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  qputenv("TMPDIR", QByteArray::fromStdString(locked.string()));
+  const bool refusedLocked = list()->dragData() == nullptr;
+  if (tmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmp);
+  fs::permissions(locked, fs::perms::owner_all);
+  // Root writes into any folder; there the drag goes ahead.
+  QCOMPARE(refusedLocked, geteuid() != 0);
+  QCOMPARE(dialogs_.log.size(), refusedLocked ? 1 : 0);
+  if (refusedLocked) QVERIFY2(dialogs_.log[0].startsWith(kError), qPrintable(dialogs_.log[0]));
 }
 
 void DesktopTest::nothingToDragStartsNoDrag() {

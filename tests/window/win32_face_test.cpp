@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "Layout.h"
 #include "Unit1.h"
 #include "Wide.h"
@@ -370,6 +371,28 @@ TEST_F(Win32FaceTest, DroppedFileOpens) {
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(ListView_GetItemCount(list), 3);
   EXPECT_EQ(Narrow(TextOf(control(layout::kLabel1))), path);
+}
+
+TEST_F(Win32FaceTest, ArchiveOnTheCommandLineOpens) {
+  // As Explorer starts the program: both paths quoted, the archive's in a
+  // folder whose name is neither ASCII nor in the ANSI code page.
+  TempDir dir;
+  const std::u8string folderName = u8"Мои архивы";
+  const fs::path folder = dir.path() / fs::path(folderName);
+  fs::create_directory(folder);
+  lodtest::WriteFile(folder / "test.lod", ThreeEntries().Build() + std::string(64, '\0'));
+  const std::u8string utf8 = (folder / "test.lod").u8string();
+  const std::string path(utf8.begin(), utf8.end());
+  const std::wstring line = L"\"C:\\Program Files\\Zorvik\\zorvik.exe\" \"" + Widen(path) + L"\"";
+  form.Behaviour().openCommandLine(CommandLineArguments(line.c_str()));
+  EXPECT_TRUE(dialogs.log.empty());
+  EXPECT_EQ(ListView_GetItemCount(list), 3);
+  EXPECT_EQ(Narrow(TextOf(control(layout::kLabel1))), path);
+
+  // A missing file: the open dialog's message, the archive before stays.
+  form.Behaviour().openCommandLine(CommandLineArguments(L"zorvik.exe C:\\no\\such.lod"));
+  EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
+  EXPECT_EQ(ListView_GetItemCount(list), 3);
 }
 
 TEST_F(Win32FaceTest, AboutOnADoubleClickOfTheIcon) {
