@@ -11,6 +11,7 @@
 #include "codepage.h"
 #include "errors.h"
 #include "extract.h"
+#include "texts.h"
 
 namespace window {
 
@@ -21,12 +22,12 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
   // However the load ends, the rows read so far show.
   ~LoadReactions() override { w_.view_.showRows(); }
 
-  void OnMissing() override { w_.dialogs_.message("Файл не найден."); }
+  void OnMissing() override { w_.dialogs_.message(lod::texts::kFileNotFound); }
 
   void OnCleared() override { w_.view_.clearRows(); }
 
   void OnNotLOD() override {
-    w_.dialogs_.message("Файл не соответствует формату LOD");
+    w_.dialogs_.message(lod::texts::kNotLOD);
     w_.view_.setTitle(kCaption);
     w_.view_.setArchiveText(kNoArchive);
     w_.view_.setCountText("0");
