@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text.h"
+
 namespace zorvik::cli {
 namespace {
 
@@ -12,27 +14,14 @@ std::u32string Decode(std::string_view s) {
   constexpr char32_t kStrayByte = 0x110000;
   std::u32string out;
   out.reserve(s.size());
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = byte(i);
-    std::size_t len = 1;
-    char32_t cp = c, least = 0;
-    if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
-    else if (c >= 0x80) len = 0;
-    bool valid = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      valid = (byte(i + k) & 0xC0) == 0x80;
-      cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    valid = valid && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!valid) {
-      out += kStrayByte + c;
+    const Utf8Char ch = DecodeUtf8At(s, i);
+    if (ch.length == 0) {
+      out += kStrayByte + static_cast<unsigned char>(s[i]);
       ++i;
     } else {
-      out += cp;
-      i += len;
+      out += ch.cp;
+      i += ch.length;
     }
   }
   return out;

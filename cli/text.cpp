@@ -18,36 +18,41 @@ void WriteError(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << '\n' << std::flush;
 }
 
+Utf8Char DecodeUtf8At(std::string_view s, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = byte(at);
+  // Length of the sequence that starts here, and the least code point it may hold.
+  std::size_t len = 1;
+  char32_t cp = c, least = 0;
+  if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
+  else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
+  else if (c >= 0x80) return {c, 0};
+  if (at + len > s.size()) return {c, 0};
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(at + k) & 0xC0) != 0x80) return {c, 0};
+    cp = (cp << 6) | (byte(at + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {c, 0};
+  return {cp, len};
+}
+
 std::string Printable(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
   for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = byte(i);
-    // Length of the sequence that starts here, and the least code point it may hold.
-    std::size_t len = 1;
-    char32_t cp = c, least = 0;
-    if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
-    else if (c >= 0x80) len = 0;  // a stray continuation byte or an invalid lead
-    bool valid = len != 0 && i + len <= utf8.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      valid = (byte(i + k) & 0xC0) == 0x80;
-      cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    valid = valid && cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!valid) {
+    const Utf8Char ch = DecodeUtf8At(utf8, i);
+    if (ch.length == 0) {
       out += '?';
       ++i;
       continue;
     }
     // C0 controls, DEL and C1 controls (0x98 of code page 1251 decodes to one).
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+    if (ch.cp < 0x20 || (ch.cp >= 0x7F && ch.cp <= 0x9F))
       out += '?';
     else
-      out.append(utf8, i, len);
-    i += len;
+      out.append(utf8, i, ch.length);
+    i += ch.length;
   }
   return out;
 }

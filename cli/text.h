@@ -6,8 +6,18 @@
 #include <exception>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace zorvik::cli {
+
+// One UTF-8 sequence at s[at]: its code point and its length in bytes, or a
+// length of 0 for a byte that starts no valid sequence (a stray continuation
+// byte, an invalid lead, an overlong form, a surrogate, a cut sequence).
+struct Utf8Char {
+  char32_t cp;
+  std::size_t length;
+};
+Utf8Char DecodeUtf8At(std::string_view s, std::size_t at);
 
 inline constexpr const char* kProgramName = "zorvik-cli";
 
