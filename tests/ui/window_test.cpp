@@ -600,9 +600,8 @@ void WindowTest::saveAllOfAnEmptyArchive() {
   TempDir out;
   dialogs_.dirAnswers.push_back(Q(out.path()));
 
-  bool shown = false;
-  const auto watch = [&] { shown = shown || form_->ProgressBar1->isVisible(); };
-  QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), watch);
+  // That the bar is shown and hidden again is checked on the shared layer
+  // (MainWindowTest.SaveAllWithoutEntriesOrCancelled); here, how it ends.
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
   QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
   QCOMPARE(form_->ProgressBar1->maximum(), 0);

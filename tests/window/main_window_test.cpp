@@ -326,6 +326,7 @@ TEST_F(MainWindowTest, SaveAllWithoutEntriesOrCancelled) {
   window.saveAll();
   EXPECT_EQ(dialogs.log, Log{kSaveAllPrompt});
   EXPECT_EQ(view.maximum, 0);
+  EXPECT_EQ(view.shows, (std::vector<bool>{true, false}));
   EXPECT_FALSE(view.progressShown);
   EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
 
