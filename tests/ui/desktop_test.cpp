@@ -395,6 +395,10 @@ void DesktopTest::dragByMouseKeepsSelectionSaveAndEditing() {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The drag folders are counted in the temporary folder; a private one keeps
+  // other programs dragging at the same time (ui_monkey) out of the count.
+  const lodtest::TempDir temp;
+  qputenv("TMPDIR", QByteArray::fromStdString(temp.path().string()));
   ScriptedDialogs dialogs;
   Application app(argc, argv);
   DesktopTest test(dialogs);
