@@ -16,27 +16,12 @@
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
 using lodtest::TempDir;
+using windowtest::kCyrillicName;
+using windowtest::ThreeEntries;
+using windowtest::WriteArchive;
 using Log = std::vector<std::string>;
 
 namespace {
-
-// "Привет.txt" in code page 1251.
-const std::string kCyrillicName = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
-
-LodBuilder ThreeEntries() {
-  return LodBuilder()
-      .Add("readme.txt", "plain text")
-      .Add("sprite.bmp", lodtest::Packed("the inflated picture"))
-      .Add(kCyrillicName, "hello");
-}
-
-// The entry writer reads two bytes 48 bytes into every entry, so archives
-// here carry some bytes after the last entry's data.
-std::string WriteArchive(const TempDir& dir, const LodBuilder& b, const std::string& name = "test.lod") {
-  const fs::path path = dir / name;
-  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
-  return path.string();
-}
 
 // Paths in UTF-8 both ways: narrow paths are in the ANSI code page on
 // Windows.

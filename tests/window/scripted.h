@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "MainView.h"
 #include "catalog.h"
 #include "codepage.h"
+#include "lod_builder.h"
 
 class ScriptedView : public MainView {
  public:
@@ -120,3 +122,27 @@ class ScriptedDialogs : public Dialogs {
     return answer;
   }
 };
+
+// Archives of the window's tests, written into a test's temporary folder.
+namespace windowtest {
+
+// "Привет.txt" in code page 1251.
+inline const std::string kCyrillicName = "\xcf\xf0\xe8\xe2\xe5\xf2.txt";
+
+inline lodtest::LodBuilder ThreeEntries() {
+  return lodtest::LodBuilder()
+      .Add("readme.txt", "plain text")
+      .Add("sprite.bmp", lodtest::Packed("the inflated picture"))
+      .Add(kCyrillicName, "hello");
+}
+
+// The entry writer reads two bytes 48 bytes into every entry, so archives
+// here carry some bytes after the last entry's data.
+inline std::string WriteArchive(const lodtest::TempDir& dir, const lodtest::LodBuilder& b,
+                                const std::string& name = "test.lod") {
+  const std::filesystem::path path = dir / name;
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+  return path.string();
+}
+
+}  // namespace windowtest
