@@ -107,7 +107,7 @@ std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const
     if (IsRefusedName(Rec.Name)) return std::nullopt;
     std::string path = Folder + (OutName.empty() ? Cp1251ToUtf8(Rec.Name) : OutName);
     // Before any data is read: a name the file system cannot take.
-    io::CheckNameFits(path);
+    io::CheckOutputName(path);
     LazyOutput out(std::move(path), Archive.Id());
     Stream(Archive, Rec, Unpack, [&](const unsigned char* data, std::size_t n) { out.Write(data, n); });
     return PreparedEntry(out.Finish());

@@ -1,4 +1,7 @@
 // The parts of the file layer that every platform shares.
+#include <array>
+#include <string_view>
+
 #include "errors.h"
 #include "file_io.h"
 
@@ -6,6 +9,42 @@ namespace lod::io {
 
 void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const {
   if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
+}
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char c = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+bool IsDeviceName(std::string_view base) {
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL",
+                                                               "CONIN$", "CONOUT$"};
+  for (const std::string_view d : kDevices)
+    if (SameLetters(base, d)) return true;
+  // COMn and LPTn: a digit, or superscript one, two or three (UTF-8).
+  if (base.size() < 4 || !(SameLetters(base.substr(0, 3), "COM") || SameLetters(base.substr(0, 3), "LPT")))
+    return false;
+  const std::string_view number = base.substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
+bool IsReservedOnWindows(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.back() == '.' || name.back() == ' ') return true;
+  // The system reads a device name in the part before the first dot, with
+  // the spaces at its end trimmed.
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  return IsDeviceName(base);
 }
 
 }  // namespace lod::io

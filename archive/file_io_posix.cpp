@@ -200,7 +200,7 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void CheckNameFits(const std::string& path) {
+void CheckOutputName(const std::string& path) {
   if (path.size() >= PATH_MAX) throw EInOutError(ENAMETOOLONG);
   const std::string folder = ParentOf(path);
   const auto slash = path.find_last_of('/');

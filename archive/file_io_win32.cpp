@@ -95,12 +95,15 @@ bool FileExists(const std::string& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void CheckNameFits(const std::string& path) {
+void CheckOutputName(const std::string& path) {
   // Every file system Windows writes to (NTFS, FAT with long names, exFAT,
   // ReFS) takes at most 255 UTF-16 units in one name.
   constexpr std::size_t kMaxComponent = 255;
   const auto sep = path.find_last_of("\\/");
   const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  // Such a name would open a device or a file of another name; the system's
+  // own errors for it ("File not found", "I/O error 87") say nothing useful.
+  if (IsReservedOnWindows(name)) throw EInOutError(ERROR_INVALID_NAME, kReservedNameMessage);
   if (name.size() <= kMaxComponent) return;  // no UTF-8 this short is longer in UTF-16
   std::wstring wide;
   try {

@@ -212,6 +212,25 @@ done
 compare read-only-output extract -C @OUT@ readonly.lod
 expect read-only-output "ro.txt: File access denied."
 
+# Names Windows reserves: refused with a message before anything is written;
+# the other entries are written (the Linux build writes all four).
+mkdir -p "$work/reserved/out"
+set +e
+(cd "$work/archives" && "$wine" "$win_cli" extract --keep-going -C "$work/reserved/out" reserved.lod) \
+  >/dev/null 2>"$work/reserved/stderr-win"
+reserved_status=$?
+set -e
+reserved_files=$(cd "$work/reserved/out" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+if [ $reserved_status = 1 ] && [ "$reserved_files" = "fine.txt " ]; then
+  echo "ok   reserved names (exit 1, fine.txt only)"
+else
+  echo "FAIL reserved names: exit $reserved_status, files: $reserved_files"
+  failures=$((failures + 1))
+fi
+for name in CON com1.txt dot.; do
+  expect reserved "$name: File name is reserved on Windows."
+done
+
 # On a console the text is written as wide characters; a pseudo-terminal
 # gives wine a console, whose text must come out as the same UTF-8.
 if command -v script >/dev/null; then
@@ -237,6 +256,23 @@ then
   echo "ok   version record"
 else
   echo "FAIL version record"
+  failures=$((failures + 1))
+fi
+
+# The window's manifest: version 6 of the common controls (the question's
+# task dialog) and DPI awareness per monitor (the window lays itself out again
+# when it moves to a screen of another scale).
+if python3 - "$root/$build/win32/zorvik.exe" <<'PY'
+import sys
+exe = open(sys.argv[1], "rb").read()
+for text in (b"Microsoft.Windows.Common-Controls", b"<dpiAware", b"true/pm", b"PerMonitorV2"):
+    if text not in exe:
+        sys.exit("no '%s' in the manifest" % text.decode())
+PY
+then
+  echo "ok   zorvik.exe manifest"
+else
+  echo "FAIL zorvik.exe manifest"
   failures=$((failures + 1))
 fi
 

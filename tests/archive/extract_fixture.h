@@ -49,6 +49,11 @@ class ExtractTest : public ::testing::Test {
   std::string archive = (src / "game.lod").string();
 };
 
+// Entry names Windows cannot create as files, as an archive may hold them.
+inline const std::vector<std::string> kReservedOnWindows = {
+    "CON", "nul", "COM1.txt", "AUX.bmp", "LPT1", "CONIN$", "conout$.log", "Prn.tar.gz",
+    "com9 .x", "end.", "end ", "..."};
+
 inline const std::string kText = "Hello, packed world! Hello, packed world! 0123456789";
 
 }  // namespace lodtest

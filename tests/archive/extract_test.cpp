@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "extract_fixture.h"
+#include "file_io.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;
@@ -142,6 +143,17 @@ TEST_F(ExtractTest, NamesThatCouldLeaveTheFolderWriteNothingAnywhere) {
   EXPECT_FALSE(fs::exists("/escaped"));
   EXPECT_EQ(FilesIn(src.path()).size(), 1u);  // the archive alone
   for (const char* name : {"...", ".hidden", "..x", " "}) EXPECT_FALSE(lod::IsRefusedName(name)) << name;
+}
+
+TEST(WindowsNames, DevicesAndTrailingDotsOrSpacesAreReserved) {
+  for (const std::string& name : lodtest::kReservedOnWindows)
+    EXPECT_TRUE(lod::io::IsReservedOnWindows(name)) << name;
+  for (const char* name : {"COM\xC2\xB9", "lpt\xC2\xB3.txt", "COM0", "LPT0.a", "Con .txt"})
+    EXPECT_TRUE(lod::io::IsReservedOnWindows(name)) << name;
+  for (const char* name : {"", "CONSOLE", "CON1", "xCON", "COM", "COM10", "LPT", "COMx.txt",
+                           "COM\xC2\xB4", "NUL_.txt", ".CON", "a.CON", "con_", " CON", ".hidden",
+                           "a.b", "\xCF\xF0\xE8.txt"})
+    EXPECT_FALSE(lod::io::IsReservedOnWindows(name)) << name;
 }
 
 TEST_F(ExtractTest, EmptyNameIsTheFolderItselfAndFails) {

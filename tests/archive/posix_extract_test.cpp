@@ -23,6 +23,18 @@ using lodtest::WriteFile;
 
 namespace {
 
+// Only Windows reserves them; here they are files like any other.
+TEST_F(ExtractTest, NamesWindowsReservesAreOrdinaryHere) {
+  LodBuilder b;
+  for (const std::string& name : lodtest::kReservedOnWindows) b.Add(name, Packed(kText));
+  Open(b.Build());
+  for (std::size_t i = 0; i < LODCat.size(); ++i) Save(i, true);
+  std::vector<std::string> expected = lodtest::kReservedOnWindows;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(OutFiles(), expected);
+  EXPECT_EQ(ReadFile(out / "CON"), kText);
+}
+
 TEST_F(ExtractTest, LinksToTheArchiveAreRefused) {
   Open(LodBuilder().Add("game.lod", std::string(60, 'g')).Build());
   const std::string before = ReadFile(archive);

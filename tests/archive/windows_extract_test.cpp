@@ -90,6 +90,34 @@ TEST_F(ExtractTest, OtherSystemErrorsKeepTheirCodes) {
   EXPECT_TRUE(OutFiles().empty());
 }
 
+// Today's systems open a device or trim the name instead; the user is told
+// why, before anything is read or written.
+TEST_F(ExtractTest, NamesWindowsReservesAreRefusedWithAMessage) {
+  LodBuilder b;
+  for (const std::string& name : lodtest::kReservedOnWindows) b.Add(name, Packed(kText));
+  b.Add("ok.txt", Packed(kText));
+  Open(b.Build());
+  const std::size_t n = lodtest::kReservedOnWindows.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(lodtest::kReservedOnWindows[i]);
+    for (const bool unpack : {false, true}) {
+      try {
+        Save(i, unpack);
+        ADD_FAILURE() << "no exception";
+      } catch (const lod::EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ERROR_INVALID_NAME);
+        EXPECT_STREQ(e.what(), "File name is reserved on Windows");
+      }
+    }
+    // A name chosen in the save dialog is held to the same rule.
+    EXPECT_EQ(Failure([&] { Save(n, true, lodtest::kReservedOnWindows[i]); }),
+              "File name is reserved on Windows");
+  }
+  EXPECT_TRUE(OutFiles().empty());
+  Save(n, true);
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"ok.txt"});
+}
+
 TEST_F(ExtractTest, OtherSpellingsOfTheArchiveAreRefused) {
   Open(LodBuilder().Add("GAME.LOD", std::string(60, 'g')).Build());
   const std::string before = ReadFile(archive);

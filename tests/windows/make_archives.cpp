@@ -57,5 +57,13 @@ int main(int argc, char** argv) {
 
   lodtest::WriteFile(dir / "notlod.bin", "This is not an archive at all, just text.\n");
   lodtest::WriteFile(dir / "readonly.lod", LodBuilder().Add("ro.txt", Packed("new")).Build());
+  // Names Windows cannot create: the Windows build refuses them, the Linux
+  // build writes them.
+  lodtest::WriteFile(dir / "reserved.lod", LodBuilder()
+                                               .Add("CON", std::string(60, 'c'))
+                                               .Add("com1.txt", Packed("device"))
+                                               .Add("dot.", std::string(60, 'd'))
+                                               .Add("fine.txt", Packed("fine"))
+                                               .Build());
   return 0;
 }
