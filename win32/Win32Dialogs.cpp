@@ -65,8 +65,10 @@ void Win32Dialogs::message(const std::string& text) {
 
 bool Win32Dialogs::confirm(const std::string& text) {
   // A task dialog where the common controls have one (version 6, which the
-  // manifest asks for): it takes "&Yes" and "&No" as given, and Esc or its
-  // close box answer No. A message box otherwise, which offers neither.
+  // manifest asks for): it takes "&Yes" and "&No" as given. "&No" is the
+  // dialog's cancel button, so Esc and the close box answer No wherever the
+  // dialog runs (wine lets Esc close a task dialog only through such a
+  // button). A message box otherwise, where only "n" or a click says No.
   using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   HMODULE controls = GetModuleHandleW(L"comctl32.dll");
   const auto taskDialog =
@@ -77,7 +79,7 @@ bool Win32Dialogs::confirm(const std::string& text) {
   if (taskDialog == nullptr)
     return Box(owner_, text, L"Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
   const std::wstring content = Widen(text);
-  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDCANCEL, L"&No"}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner_;

@@ -12,9 +12,19 @@
 #include "catalog.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  // The manifest declares the program DPI-aware; this covers systems that
-  // ignore that part of it.
-  SetProcessDPIAware();
+  // The manifest declares the program DPI-aware per monitor; this covers
+  // systems that ignore that part of it (and fails harmlessly where the
+  // manifest has already decided).
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  const auto setContext = user != nullptr ? reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+                                                GetProcAddress(user, "SetProcessDpiAwarenessContext")))
+                                          : nullptr;
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, by value: older headers lack it.
+  if (setContext != nullptr)
+    setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+  else
+    SetProcessDPIAware();  // before Windows 10: aware of the system's DPI
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                      ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
