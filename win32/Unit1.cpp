@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Dialogs.h"
 #include "Layout.h"
@@ -17,6 +19,19 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
 constexpr ULONGLONG kProgressFrameMs = 25;
+// The tooltip control's tool for the archive path.
+constexpr UINT_PTR kPathTip = 1;
+// The timer that removes the folders of old drags, and how often it looks.
+constexpr UINT_PTR kDragTimer = 1;
+constexpr UINT kDragTimerMs = 60 * 1000;
+
+// A control's place in the window's client area.
+RECT PlaceOf(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
 
 // The pixels per inch of the screen, as the process sees it (it declares
 // itself DPI-aware, so this is the real figure).
@@ -119,7 +134,22 @@ void TForm1::CreateControls() {
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), FALSE);
   }
   list_ = Control(layout::kListView1);
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
+  // LVS_EX_INFOTIP: the list asks for the tip of a row (a cut name).
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+  // The window's own tip: the archive path, where the icon or the window's
+  // edge hides its end. The label lets the mouse through to the window, so
+  // the tool is a place on the window.
+  tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = hwnd_;
+  tool.uId = kPathTip;
+  tool.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, layout::Scale(600, dpi_));
   int index = 0;
   for (const layout::Column& c : layout::kColumns) {
     LVCOLUMNW column{};
@@ -152,6 +182,72 @@ void TForm1::SetLabel(int id, const std::wstring& text) {
   SetWindowPos(label, nullptr, 0, 0, size.cx, layout::Scale(13, dpi_),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(label, nullptr, TRUE);
+  if (id == layout::kLabel1) UpdatePathTip();
+}
+
+void TForm1::UpdatePathTip() {
+  if (tips_ == nullptr) return;
+  HWND label = Control(layout::kLabel1);
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = hwnd_;
+  tool.uId = kPathTip;
+  tool.rect = PlaceOf(label);
+  SendMessageW(tips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  // The whole path shows as the tip when the icon or the edge covers its end.
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const bool cut = tool.rect.right >= PlaceOf(Control(layout::kImage1)).left ||
+                   tool.rect.right > client.right;
+  const std::wstring text = cut ? GetText(label) : std::wstring();
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::PlaceControls() {
+  for (const layout::Control& c : layout::kControls) {
+    HWND h = Control(c.id);
+    SetWindowPos(h, nullptr, layout::Scale(c.left, dpi_), layout::Scale(c.top, dpi_),
+                 layout::Scale(c.width, dpi_), layout::Scale(c.height, dpi_),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), TRUE);
+  }
+}
+
+void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || dpi == dpi_) {
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  const int old = dpi_;
+  dpi_ = dpi;
+  // The old fonts and icon go only when no control uses them any more.
+  FontHandle oldFont = std::move(font_), oldBold = std::move(bold_);
+  font_.reset(MakeFont(dpi_, false));
+  bold_.reset(MakeFont(dpi_, true));
+  PlaceControls();
+  // Columns keep the widths the user gave them, in the new pixels.
+  for (int i = 0; i < static_cast<int>(std::size(layout::kColumns)); ++i)
+    ListView_SetColumnWidth(list_, i, MulDiv(ListView_GetColumnWidth(list_, i), dpi_, old));
+  const int iconSize = layout::Scale(32, dpi_);
+  IconHandle icon(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, iconSize, iconSize, 0)));
+  if (icon) {
+    SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon.get()), 0);
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.get()));
+    SetClassLongPtrW(hwnd_, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon.get()));
+    icon_.swap(icon);
+  }
+  SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, layout::Scale(600, dpi_));
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The labels that fit their text, and the bar's width in pixels.
+  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
+  RECT bar{};
+  GetClientRect(Control(layout::kProgressBar1), &bar);
+  barWidth_ = bar.right;
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -200,6 +296,16 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (!path.empty()) window_.openArchive(Narrow(path));
       return 0;
     }
+    case WM_DPICHANGED:
+      // Moved to a screen of another scale: the new size comes with it.
+      OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
+    case WM_TIMER:
+      if (wp == kDragTimer) {
+        dragFolders_.RemoveOlderThan(DragFolders::kKeptMs);
+        if (dragFolders_.size() == 0) KillTimer(hwnd_, kDragTimer);
+      }
+      return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -260,12 +366,68 @@ LRESULT TForm1::OnNotify(NMHDR* header) {
     case NM_DBLCLK:
       window_.saveFile();
       return 0;
+    case LVN_GETINFOTIPW:
+      return OnInfoTip(reinterpret_cast<NMLVGETINFOTIPW*>(header));
+    case LVN_BEGINDRAG:
+      DragOut();
+      return 0;
   }
   return 0;
 }
 
+LRESULT TForm1::OnInfoTip(NMLVGETINFOTIPW* tip) {
+  if (tip->pszText == nullptr || tip->cchTextMax <= 0) return 0;
+  tip->pszText[0] = L'\0';
+  if (tip->iItem < 0 || tip->iSubItem != 0) return 0;
+  // The whole name, when the first column is too narrow for it (the list
+  // leaves a margin on either side of a cell's text).
+  const std::wstring caption = Widen(rowCaption(static_cast<std::size_t>(tip->iItem)));
+  const int needed = ListView_GetStringWidth(list_, caption.c_str()) + layout::Scale(12, dpi_);
+  if (needed > ListView_GetColumnWidth(list_, 0))
+    lstrcpynW(tip->pszText, caption.c_str(), tip->cchTextMax);
+  return 0;
+}
+
+void TForm1::DragOut() {
+  std::vector<std::size_t> rows;
+  for (int i = -1; (i = ListView_GetNextItem(list_, i, LVNI_SELECTED)) >= 0;)
+    rows.push_back(static_cast<std::size_t>(i));
+  if (rows.empty() || window_.walking()) return;
+  // The files are written before the drag starts, into a folder of their
+  // own, as the entries would be saved; a failure shows in the error box
+  // and there is no drag.
+  std::string folder;
+  window_.run([&] { folder = dragFolders_.Make(); });
+  if (folder.empty()) return;
+  SetTimer(hwnd_, kDragTimer, kDragTimerMs, nullptr);
+  const std::vector<std::string> files = window_.saveRows(rows, folder);
+  if (files.empty()) {
+    dragFolders_.Remove(folder);
+    return;
+  }
+  std::vector<std::wstring> paths;
+  for (const std::string& f : files) paths.push_back(Widen(f));
+  IDataObject* data = MakeFileDropData(paths);
+  // The rows are not dropped back on the window as an archive to open.
+  DragAcceptFiles(hwnd_, FALSE);
+  if (onDragOut)
+    onDragOut(data);
+  else
+    RunFileDrag(data);
+  DragAcceptFiles(hwnd_, !window_.walking());
+  data->Release();
+}
+
 bool TForm1::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
+    // F2 edits the name of the selected row in place: the focused row when
+    // it is selected, else the first selected one.
+    int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
+    if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    if (row >= 0) ListView_EditLabel(list_, row);
+    return true;
+  }
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
     HWND target = msg.hwnd;
     HWND editor = ListView_GetEditControl(list_);
@@ -373,8 +535,35 @@ void TForm1::showProgress(bool shown) {
 bool TForm1::unpack() const { return IsDlgButtonChecked(hwnd_, layout::kCheckBox1) == BST_CHECKED; }
 
 void TForm1::setWalking(bool walking) {
-  EnableWindow(Control(layout::kButton1), !walking);
-  EnableWindow(Control(layout::kButton4), !walking);
+  HWND open = Control(layout::kButton1), saveAll = Control(layout::kButton4);
+  // A control that is disabled while it has the focus leaves it to nobody,
+  // and then no key reaches the window (not even Esc, which asks to quit
+  // during the walk). The next enabled control takes the focus for the
+  // walk, and the one that had it gets it back afterwards.
+  const bool active = GetActiveWindow() == hwnd_;
+  HWND had = active ? GetFocus() : lastFocus_;
+  if (!walking) {
+    EnableWindow(open, TRUE);
+    EnableWindow(saveAll, TRUE);
+    if (walkFocus_ != nullptr && (had == walkStandIn_ || had == nullptr)) {
+      if (active)
+        SetFocus(walkFocus_);
+      else
+        lastFocus_ = walkFocus_;
+    }
+    walkFocus_ = walkStandIn_ = nullptr;
+  } else {
+    EnableWindow(open, FALSE);
+    EnableWindow(saveAll, FALSE);
+    if (had == open || had == saveAll) {
+      walkFocus_ = had;
+      walkStandIn_ = GetNextDlgTabItem(hwnd_, had, FALSE);
+      if (active)
+        SetFocus(walkStandIn_);
+      else
+        lastFocus_ = walkStandIn_;
+    }
+  }
   DragAcceptFiles(hwnd_, !walking);
 }
 

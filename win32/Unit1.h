@@ -5,6 +5,8 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
+#include <objidl.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "DragOut.h"
 #include "MainView.h"
 #include "MainWindow.h"
 
@@ -37,17 +40,29 @@ class TForm1 : private MainView {
 
   // Gives the window a message of its thread before it is dispatched: the
   // key preview (Esc reaches form_key before any control, Enter in the list
-  // saves) and the keys that move between controls. True when the message
-  // has been handled and must not be dispatched.
+  // saves, F2 in the list renames) and the keys that move between controls.
+  // True when the message has been handled and must not be dispatched.
   bool PreTranslate(MSG& msg);
 
   // Called when the program is to end; posts WM_QUIT unless replaced.
   std::function<void()> onQuit;
+  // Runs the drag of rows out of the list with the files' data object; the
+  // system's drag loop unless replaced.
+  std::function<void(IDataObject*)> onDragOut;
+
+  // The tooltip control of the window's own tips (the archive path).
+  HWND Tooltips() const { return tips_; }
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
+  // Places and sizes every control and sets the fonts for dpi_.
+  void PlaceControls();
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  LRESULT OnInfoTip(NMLVGETINFOTIPW* tip);
+  void DragOut();
+  void UpdatePathTip();
   void OnCommand(int id, int code);
   LRESULT OnNotify(NMHDR* header);
   void SetLabel(int id, const std::wstring& text);
@@ -84,6 +99,8 @@ class TForm1 : private MainView {
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   HWND list_ = nullptr;
+  HWND tips_ = nullptr;
+  DragFolders dragFolders_;
   int dpi_ = 96;
   FontHandle font_, bold_;
   IconHandle icon_, smallIcon_;
@@ -94,6 +111,9 @@ class TForm1 : private MainView {
   std::unordered_map<std::size_t, std::wstring> edited_;
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
+  // During Save all: the disabled control that had the focus, and the one
+  // that took it for the walk.
+  HWND walkFocus_ = nullptr, walkStandIn_ = nullptr;
   std::wstring dispText_;  // the text last handed to the list
   // The progress bar's maximum and position, and the position it was last
   // told (-1: none since the maximum changed).
