@@ -1,6 +1,6 @@
 // The parts of the file layer that every platform shares.
-#include "errors.h"
-#include "file_io.h"
+#include "archive/errors.h"
+#include "archive/file_io.h"
 
 namespace lod::io {
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,10 +21,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "EntryListModel.h"
-#include "EntryListView.h"
-#include "catalog.h"
-#include "codepage.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "ui/EntryListModel.h"
+#include "ui/EntryListView.h"
 
 TForm1* Form1 = nullptr;
 

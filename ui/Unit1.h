@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "MainView.h"
-#include "MainWindow.h"
+#include "window/MainView.h"
+#include "window/MainWindow.h"
 
 class Dialogs;
 class EntryListModel;

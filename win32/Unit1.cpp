@@ -1,17 +1,15 @@
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <string>
 
-#include "Dialogs.h"
-#include "Layout.h"
-#include "Wide.h"
-#include "catalog.h"
-#include "codepage.h"
-
-TForm1* Form1 = nullptr;
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "win32/Layout.h"
+#include "win32/Wide.h"
+#include "window/Dialogs.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "MainView.h"
-#include "MainWindow.h"
+#include "window/MainView.h"
+#include "window/MainWindow.h"
 
 class Dialogs;
 
@@ -104,6 +104,3 @@ class TForm1 : private MainView {
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.
 int RunMessageLoop(TForm1& form);
-
-// The one window of the program, while it exists.
-extern TForm1* Form1;

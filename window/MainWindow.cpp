@@ -1,17 +1,17 @@
-#include "MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "MainView.h"
-#include "catalog.h"
-#include "codepage.h"
-#include "errors.h"
-#include "extract.h"
-#include "texts.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
+#include "archive/texts.h"
+#include "window/CommandLine.h"
+#include "window/Dialogs.h"
+#include "window/MainView.h"
 
 namespace window {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.h"
+#include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

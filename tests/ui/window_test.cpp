@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "Application.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted_dialogs.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "ui/Application.h"
+#include "ui/QtDialogs.h"
+#include "ui/Unit1.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;

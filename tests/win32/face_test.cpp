@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
-#include "Layout.h"
-#include "Unit1.h"
-#include "Wide.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "win32/Arguments.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Wide.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
