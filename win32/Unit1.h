@@ -5,7 +5,9 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,18 +47,28 @@ class TForm1 : private MainView {
   std::function<void()> onQuit;
 
  private:
+  // The window procedure: finds the window's object and hands the message
+  // to it. Nothing leaves it: a failure in any message is shown in the
+  // error box.
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // One member per message the window handles.
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
-  void CreateControls();
+  void OnActivate(bool active);
+  void OnClose();
   void OnCommand(int id, int code);
+  void OnDropFiles(HDROP drop);
   LRESULT OnNotify(NMHDR* header);
+  void OnGetDispInfo(LVITEMW& item);
+  bool OnEndLabelEdit(const LVITEMW& item);
+  // Shows a failure that reached the window procedure.
+  void ShowFailure(const std::exception* failure);
+  void CreateControls();
   void SetLabel(int id, const std::wstring& text);
   void flushProgress();
 
   // MainView.
   void setTitle(const std::string& text) override;
   void setArchiveText(const std::string& text) override;
-  std::string archiveText() const override;
   void setCountText(const std::string& text) override;
   void clearRows() override;
   void appendRow(std::size_t index) override;
@@ -94,6 +106,10 @@ class TForm1 : private MainView {
   std::unordered_map<std::size_t, std::wstring> edited_;
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
+  // True while the error box for a failure in the window procedure shows:
+  // the list may fail again while it repaints under the box, and one box
+  // is enough.
+  bool showingFailure_ = false;
   std::wstring dispText_;  // the text last handed to the list
   // The progress bar's maximum and position, and the position it was last
   // told (-1: none since the maximum changed).

@@ -37,7 +37,6 @@ class ScriptedView : public MainView {
 
   void setTitle(const std::string& t) override { title = t; }
   void setArchiveText(const std::string& t) override { archive = t; }
-  std::string archiveText() const override { return archive; }
   void setCountText(const std::string& t) override { count = t; }
   void clearRows() override {
     rows.clear();

@@ -114,6 +114,7 @@ class WindowTest : public QObject {
   void saveNeedsExactlyOneRow();
   void saveWritesTheConfirmedFile();
   void saveProposesAnEditedCaption();
+  void savesReadAnArchiveWhosePathIsNotUtf8();
   void saveOfARefusedNameWritesNothing();
   void saveFailureShowsTheErrorBox();
   void saveAllWritesEveryEntry_data();
@@ -480,6 +481,29 @@ void WindowTest::saveWritesTheConfirmedFile() {
                                       "save:Привет.txt"}));
   QCOMPARE(filesIn(other), (QStringList{"copy.raw", "sprite.bmp", "Привет.txt"}));
   QCOMPARE(filesIn(dir), QStringList{"test.lod"});
+}
+
+void WindowTest::savesReadAnArchiveWhosePathIsNotUtf8() {
+  // A file named in code page 1251 on a UTF-8 system ("архив.lod"): the
+  // label can only show a rendering of it, and every save still reads the
+  // archive at the exact path.
+  TempDir dir;
+  const std::string path = (dir / "\xe0\xf0\xf5\xe8\xe2.lod").string();
+  lodtest::WriteFile(path, ThreeEntries().Build() + std::string(64, '\0'));
+  form_->OpenCommandLine({path});
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+  TempDir out;
+
+  select({1});
+  dialogs_.saveAnswers.push_back(Q(out / "one.bmp"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(ReadFile(out / "one.bmp"), std::string("the inflated picture"));
+
+  TempDir all;
+  dialogs_.dirAnswers.push_back(Q(all.path()));
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QCOMPARE(filesIn(all), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
+  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
 }
 
 void WindowTest::saveProposesAnEditedCaption() {
