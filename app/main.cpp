@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "file_io.h"
+#include "archive/catalog.h"
+#include "archive/file_io.h"
+#include "ui/Application.h"
+#include "ui/QtDialogs.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
   lod::io::InstallSignalHandling();

@@ -1,4 +1,4 @@
-#include "catalog.h"
+#include "archive/catalog.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "errors.h"
-#include "file_io.h"
-#include "format.h"
+#include "archive/errors.h"
+#include "archive/file_io.h"
+#include "archive/internal/format.h"
 
 namespace lod {
 

@@ -1,8 +1,8 @@
-#include "codepage.h"
+#include "archive/codepage.h"
 
 #include <array>
 
-#include "codepage_platform.h"
+#include "archive/internal/codepage_platform.h"
 
 namespace lod {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "codepage_platform.h"
+#include "archive/internal/codepage_platform.h"
 
 namespace lod {
 namespace {

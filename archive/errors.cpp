@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "archive/errors.h"
 
 #include <zlib.h>
 

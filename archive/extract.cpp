@@ -1,12 +1,12 @@
-#include "extract.h"
+#include "archive/extract.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "codepage.h"
-#include "errors.h"
-#include "format.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/internal/format.h"
 
 namespace lod {
 namespace {

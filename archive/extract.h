@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "catalog.h"
-#include "file_io.h"
-#include "inflater.h"
+#include "archive/catalog.h"
+#include "archive/file_io.h"
+#include "archive/inflater.h"
 
 namespace lod {
 

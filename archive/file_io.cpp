@@ -2,8 +2,8 @@
 #include <array>
 #include <string_view>
 
-#include "errors.h"
-#include "file_io.h"
+#include "archive/errors.h"
+#include "archive/file_io.h"
 
 namespace lod::io {
 

@@ -16,8 +16,8 @@
 #include <set>
 #include <string>
 
-#include "errors.h"
-#include "file_io.h"
+#include "archive/errors.h"
+#include "archive/file_io.h"
 
 namespace lod::io {
 namespace {

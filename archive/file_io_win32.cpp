@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "errors.h"
-#include "file_io.h"
+#include "archive/errors.h"
+#include "archive/file_io.h"
 
 namespace lod::io {
 namespace {

@@ -1,4 +1,4 @@
-#include "inflater.h"
+#include "archive/inflater.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "errors.h"
+#include "archive/errors.h"
 
 namespace lod {
 namespace {

@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
-#include "codepage.h"
-#include "extract.h"
-#include "inflater.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/extract.h"
+#include "archive/inflater.h"
 
 namespace fs = std::filesystem;
 

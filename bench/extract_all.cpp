@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "catalog.h"
-#include "errors.h"
-#include "extract.h"
+#include "archive/catalog.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
 
 int main(int argc, char** argv) {
   bool unpack = true;

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "extract.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "archive/extract.h"
+#include "tests/support/lod_builder.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+#include "window/Dialogs.h"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,10 @@
 #include <QTreeView>
 #include <fstream>
 
-#include "Application.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
-#include "lod_builder.h"
+#include "tests/support/lod_builder.h"
+#include "ui/Application.h"
+#include "ui/QtDialogs.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
   QtDialogs dialogs;

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "Layout.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "window/Dialogs.h"
 
 namespace fs = std::filesystem;
 

@@ -30,7 +30,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if [ "$what" != screenshot ]; then
     echo "zorvik.exe (64-bit): $(stat -c %s "$build/win32/zorvik.exe") bytes"
     [ -e build-win/win32/zorvik.exe ] && echo "zorvik.exe (32-bit): $(stat -c %s build-win/win32/zorvik.exe) bytes"
-    "$wine" "$build/tests/window/ui_win32.exe" bench "$work/bench" 2000
+    "$wine" "$build/bench/ui_win32.exe" bench "$work/bench" 2000
     for run in 1 2 3; do
       rm -rf "$work/bench/cli-out"
       start=$(date +%s%N)
@@ -42,7 +42,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if [ "$what" != bench ]; then
     # A path as Windows writes it: wine shows the root of the file system
     # as drive Z:.
-    "$wine" "$build/tests/window/ui_win32.exe" show "Z:${work//\//\\}\\games\\data\\icons.lod" &
+    "$wine" "$build/bench/ui_win32.exe" show "Z:${work//\//\\}\\games\\data\\icons.lod" &
     pid=$!
     sleep 8
     # No window manager runs here, so the window has no frame: the screen

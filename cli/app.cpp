@@ -1,10 +1,10 @@
-#include "app.h"
+#include "cli/app.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <string>
 
-#include "errors.h"
+#include "archive/errors.h"
 
 namespace zorvik::cli {
 namespace {

@@ -2,7 +2,7 @@
 // gives the exit status. Writes only to the streams it is given.
 #pragma once
 
-#include "commands.h"
+#include "cli/commands.h"
 
 namespace zorvik::cli {
 

@@ -1,10 +1,10 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <exception>
 
-#include "catalog.h"
-#include "errors.h"
-#include "texts.h"
+#include "archive/catalog.h"
+#include "archive/errors.h"
+#include "archive/texts.h"
 
 namespace zorvik::cli {
 namespace {

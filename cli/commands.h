@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "cli/text.h"
 
 namespace zorvik::cli {
 

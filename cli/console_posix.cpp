@@ -2,7 +2,7 @@
 // UTF-8 in a UTF-8 locale.
 #include <unistd.h>
 
-#include "console.h"
+#include "cli/console.h"
 
 namespace zorvik::cli {
 

@@ -13,7 +13,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "console.h"
+#include "cli/console.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "catalog.h"
-#include "codepage.h"
-#include "commands.h"
-#include "errors.h"
-#include "extract.h"
-#include "selection.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
+#include "cli/commands.h"
+#include "cli/selection.h"
 
 namespace zorvik::cli {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "catalog.h"
-#include "codepage.h"
-#include "commands.h"
-#include "errors.h"
-#include "extract.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
+#include "cli/commands.h"
 
 namespace zorvik::cli {
 namespace {

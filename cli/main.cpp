@@ -2,9 +2,9 @@
 #include <iostream>
 #include <vector>
 
-#include "app.h"
-#include "console.h"
-#include "file_io.h"
+#include "archive/file_io.h"
+#include "cli/app.h"
+#include "cli/console.h"
 
 int main(int argc, char** argv) {
   lod::io::InstallSignalHandling();

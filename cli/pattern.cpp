@@ -1,9 +1,9 @@
-#include "pattern.h"
+#include "cli/pattern.h"
 
 #include <cstddef>
 #include <string>
 
-#include "text.h"
+#include "cli/text.h"
 
 namespace zorvik::cli {
 namespace {

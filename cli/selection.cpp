@@ -1,12 +1,12 @@
-#include "selection.h"
+#include "cli/selection.h"
 
 #include <set>
 #include <unordered_map>
 
-#include "catalog.h"
-#include "codepage.h"
-#include "pattern.h"
-#include "text.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "cli/pattern.h"
+#include "cli/text.h"
 
 namespace zorvik::cli {
 

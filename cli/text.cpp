@@ -1,6 +1,6 @@
-#include "text.h"
+#include "cli/text.h"
 
-#include "errors.h"
+#include "archive/errors.h"
 
 namespace zorvik::cli {
 

@@ -15,10 +15,10 @@
 #include <set>
 #include <string>
 
-#include "catalog.h"
-#include "codepage.h"
-#include "errors.h"
-#include "extract.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <random>
 #include <string>
 
-#include "deflate_fields.h"
-#include "zlib_reference.h"
+#include "tests/support/deflate_fields.h"
+#include "tests/support/zlib_reference.h"
 
 namespace {
 

@@ -134,8 +134,8 @@ linux_cli=$(realpath "$linux_cli")
 win_cli=$root/$build/cli/zorvik-cli.exe
 
 echo "== zorvik-cli.exe compared with the Linux build"
-c++ -std=c++20 -O1 -I tests/support tests/windows/make_archives.cpp -lz -o "$work/make_archives"
-"$work/make_archives" "$work/archives"
+# The archives are written by the Windows build of tests/windows/make_archives.
+"$wine" "$build/tests/windows/make_archives.exe" "$work/archives"
 
 failures=0
 # compare NAME ARGS…: runs both builds in the archives' folder, with "@OUT@"

@@ -1,4 +1,4 @@
-#include "EntryListModel.h"
+#include "ui/EntryListModel.h"
 
 #include <iterator>
 

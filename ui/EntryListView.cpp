@@ -1,4 +1,4 @@
-#include "EntryListView.h"
+#include "ui/EntryListView.h"
 
 #include <QCursor>
 #include <QDrag>

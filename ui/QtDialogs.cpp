@@ -1,4 +1,4 @@
-#include "QtDialogs.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "SelDir.h"
+#include "ui/SelDir.h"
 
 void SetUpOpenDialog(QFileDialog& dialog) {
   dialog.setWindowTitle(QStringLiteral("Открыть LOD"));

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 class QFileDialog;
 

@@ -1,4 +1,4 @@
-#include "SelDir.h"
+#include "ui/SelDir.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,12 +19,11 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <stdexcept>
 
-#include "EntryListModel.h"
-#include "EntryListView.h"
-#include "catalog.h"
-#include "codepage.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "ui/EntryListModel.h"
+#include "ui/EntryListView.h"
 
 TForm1* Form1 = nullptr;
 
@@ -208,16 +207,14 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
   // would then be made at the root.
   const QString base = QDir::tempPath();
   if (base.isEmpty()) {
-    window_.run([] {
-      throw std::runtime_error("Temporary folder " + qEnvironmentVariable("TMPDIR").toStdString() +
-                               " not found");
-    });
+    window_.showError("Temporary folder " + qEnvironmentVariable("TMPDIR").toStdString() +
+                      " not found");
     return nullptr;
   }
   auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/zorvik-drag-XXXXXX"));
   if (!folder->isValid()) {
     // The system's text for the failure, in the error box as a save's.
-    window_.run([&] { throw std::runtime_error(folder->errorString().toStdString()); });
+    window_.showError(folder->errorString().toStdString());
     return nullptr;
   }
   const std::string path = QFile::encodeName(folder->path()).toStdString() + window::kSeparator;
@@ -239,7 +236,9 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
 }
 
 void TForm1::OpenFile() { window_.openFile(); }
-void TForm1::OpenArchive(const QString& path) { window_.openArchive(path.toStdString()); }
+void TForm1::OpenArchive(const QString& path) {
+  window_.openArchive(QFile::encodeName(path).toStdString());
+}
 void TForm1::OpenCommandLine(const std::vector<std::string>& args) {
   window_.openCommandLine(args);
 }
@@ -250,13 +249,13 @@ void TForm1::Button4Click() { window_.saveAll(); }
 void TForm1::form_key(char& key) { window_.formKey(key); }
 void TForm1::Key_press(char& key) { window_.listKey(key); }
 
-void TForm1::setTitle(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
-
-void TForm1::setArchiveText(const std::string& text) {
-  setCaption(Label1, QString::fromStdString(text));
+void TForm1::setTitle(const std::string& text) {
+  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(text)));
 }
 
-std::string TForm1::archiveText() const { return Label1->text().toStdString(); }
+void TForm1::setArchiveText(const std::string& text) {
+  setCaption(Label1, QFile::decodeName(QByteArray::fromStdString(text)));
+}
 
 void TForm1::setCountText(const std::string& text) {
   setCaption(Label4, QString::fromStdString(text));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "MainView.h"
-#include "MainWindow.h"
+#include "window/MainView.h"
+#include "window/MainWindow.h"
 
 class Dialogs;
 class EntryListModel;
@@ -81,7 +81,6 @@ class TForm1 : public QWidget, private MainView {
   // MainView: what the window's behaviour does to the controls.
   void setTitle(const std::string& text) override;
   void setArchiveText(const std::string& text) override;
-  std::string archiveText() const override;
   void setCountText(const std::string& text) override;
   void clearRows() override;
   void appendRow(std::size_t index) override;

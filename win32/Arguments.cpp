@@ -1,11 +1,11 @@
-#include "Arguments.h"
+#include "win32/Arguments.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <memory>
 
-#include "Wide.h"
+#include "win32/Wide.h"
 
 std::vector<std::string> CommandLineArguments(const wchar_t* commandLine) {
   std::vector<std::string> args;

@@ -1,4 +1,4 @@
-#include "DragOut.h"
+#include "win32/DragOut.h"
 
 #include <ole2.h>
 #include <shlobj.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Wide.h"
-#include "errors.h"
+#include "archive/errors.h"
+#include "win32/Wide.h"
 
 namespace {
 

@@ -36,6 +36,7 @@ struct Control {
   DWORD style;
   DWORD exStyle;
   bool bold;
+  bool pressedByEnter;  // a push button: Enter presses it when it has the focus
 };
 
 inline constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
@@ -46,20 +47,20 @@ inline constexpr Control kControls[] = {
     {kListView1, L"ListView1", WC_LISTVIEWW, 8, 16, 385, 273, L"",
      kChild | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_EDITLABELS |
          LVS_NOSORTHEADER,
-     WS_EX_CLIENTEDGE, false},
-    {kButton1, L"Button1", L"BUTTON", 408, 16, 100, 25, L"Открыть", kButton, 0, false},
-    {kButton3, L"Button3", L"BUTTON", 408, 112, 100, 25, L"Выход", kButton, 0, false},
-    {kButton2, L"Button2", L"BUTTON", 408, 48, 100, 25, L"Сохранить", kButton, 0, false},
-    {kProgressBar1, L"ProgressBar1", PROGRESS_CLASSW, 72, 320, 321, 17, L"", kChild, 0, false},
+     WS_EX_CLIENTEDGE, false, false},
+    {kButton1, L"Button1", L"BUTTON", 408, 16, 100, 25, L"Открыть", kButton, 0, false, true},
+    {kButton3, L"Button3", L"BUTTON", 408, 112, 100, 25, L"Выход", kButton, 0, false, true},
+    {kButton2, L"Button2", L"BUTTON", 408, 48, 100, 25, L"Сохранить", kButton, 0, false, true},
+    {kProgressBar1, L"ProgressBar1", PROGRESS_CLASSW, 72, 320, 321, 17, L"", kChild, 0, false, false},
     {kCheckBox1, L"CheckBox1", L"BUTTON", 400, 272, 97, 17, L"Распаковать",
-     kChild | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, false},
-    {kButton4, L"Button4", L"BUTTON", 408, 80, 100, 25, L"Сохранить все", kButton, 0, false},
-    {kLabel4, L"Label4", L"STATIC", 72, 320, 6, 13, L"0", kLabel, 0, false},
-    {kLabel3, L"Label3", L"STATIC", 8, 320, 56, 13, L"Позиций:", kLabel, 0, true},
+     kChild | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, false, false},
+    {kButton4, L"Button4", L"BUTTON", 408, 80, 100, 25, L"Сохранить все", kButton, 0, false, true},
+    {kLabel4, L"Label4", L"STATIC", 72, 320, 6, 13, L"0", kLabel, 0, false, false},
+    {kLabel3, L"Label3", L"STATIC", 8, 320, 56, 13, L"Позиций:", kLabel, 0, true, false},
     {kImage1, L"Image1", L"STATIC", 432, 304, 32, 32, L"", kChild | WS_VISIBLE | SS_ICON | SS_NOTIFY,
-     0, false},
-    {kLabel2, L"Label2", L"STATIC", 8, 302, 38, 13, L"Файл:", kLabel, 0, true},
-    {kLabel1, L"Label1", L"STATIC", 72, 302, 17, 13, L"нет", kLabel, 0, false},
+     0, false, false},
+    {kLabel2, L"Label2", L"STATIC", 8, 302, 38, 13, L"Файл:", kLabel, 0, true, false},
+    {kLabel1, L"Label1", L"STATIC", 72, 302, 17, 13, L"нет", kLabel, 0, false, false},
 };
 
 // The window: its place on the screen and the size of its client area.
@@ -73,6 +74,13 @@ struct Column {
   int width;
 };
 inline constexpr Column kColumns[] = {{L"Имя файла", 125}, {L"Позиция в LODе", 120}, {L"Размер", 120}};
+
+// True for a control that Enter presses when it has the focus.
+inline bool PressedByEnter(int id) {
+  for (const Control& c : kControls)
+    if (c.id == id) return c.pressedByEnter;
+  return false;
+}
 
 // Places and sizes at `dpi`.
 inline int Scale(int v, int dpi) { return MulDiv(v, dpi, 96); }

@@ -1,8 +1,8 @@
-#include "SelDir.h"
+#include "win32/SelDir.h"
 
 #include <shlobj.h>
 
-#include "Wide.h"
+#include "win32/Wide.h"
 
 std::string SelectDir(const std::string& prompt, HWND owner) {
   wchar_t displayName[MAX_PATH] = {};

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "Layout.h"
-#include "Wide.h"
-#include "catalog.h"
-#include "codepage.h"
-
-TForm1* Form1 = nullptr;
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "win32/Layout.h"
+#include "win32/Wide.h"
+#include "window/Dialogs.h"
 
 namespace {
 
@@ -257,10 +255,35 @@ LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
   auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return form != nullptr ? form->Handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  if (form == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  // An exception must not unwind through the system's code that called us.
+  try {
+    return form->Handle(msg, wp, lp);
+  } catch (const std::exception& e) {
+    form->ShowFailure(&e);
+  } catch (...) {
+    form->ShowFailure(nullptr);
+  }
+  return 0;
+}
+
+void TForm1::ShowFailure(const std::exception* failure) {
+  if (showingFailure_) return;
+  showingFailure_ = true;
+  try {
+    if (failure != nullptr)
+      window_.showError(*failure);
+    else
+      window_.showError(std::string("Unknown error"));
+  } catch (...) {
+    // Not even the box could be shown (no memory left): the message is lost,
+    // the window runs on.
+  }
+  showingFailure_ = false;
 }
 
 LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  HWND hwnd = hwnd_;
   switch (msg) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
@@ -268,49 +291,56 @@ LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY:
       return OnNotify(reinterpret_cast<NMHDR*>(lp));
     case WM_CLOSE:
-      // A quit request like "Выход"; during Save all the window stays until
-      // the walk has ended.
-      window_.close();
+      OnClose();
       return 0;
     case WM_ACTIVATE:
-      // Focus goes back to the control that had it when the window was
-      // left: after a dialog, after switching windows.
-      if (LOWORD(wp) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
-      } else {
-        SetFocus(lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
-                         IsWindowEnabled(lastFocus_)
-                     ? lastFocus_
-                     : list_);
-      }
+      OnActivate(LOWORD(wp) != WA_INACTIVE);
       return 0;
-    case WM_DROPFILES: {
-      auto drop = reinterpret_cast<HDROP>(wp);
-      std::wstring path;
-      if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
-      }
-      DragFinish(drop);
-      if (!path.empty()) window_.openArchive(Narrow(path));
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
-    }
     case WM_DPICHANGED:
       // Moved to a screen of another scale: the new size comes with it.
       OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;
     case WM_TIMER:
-      if (wp == kDragTimer) {
-        dragFolders_.RemoveOlderThan(DragFolders::kKeptMs);
-        if (dragFolders_.size() == 0) KillTimer(hwnd_, kDragTimer);
-      }
+      OnTimer(wp);
       return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void TForm1::OnClose() {
+  // A quit request like "Выход"; during Save all the window stays until the
+  // walk has ended.
+  window_.close();
+}
+
+void TForm1::OnActivate(bool active) {
+  // Focus goes back to the control that had it when the window was left:
+  // after a dialog, after switching windows.
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
+    return;
+  }
+  SetFocus(lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+                   IsWindowEnabled(lastFocus_)
+               ? lastFocus_
+               : list_);
+}
+
+void TForm1::OnDropFiles(HDROP drop) {
+  std::wstring path;
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+    path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  }
+  DragFinish(drop);
+  if (!path.empty()) window_.openArchive(Narrow(path));
 }
 
 void TForm1::OnCommand(int id, int code) {
@@ -338,31 +368,13 @@ void TForm1::OnCommand(int id, int code) {
 LRESULT TForm1::OnNotify(NMHDR* header) {
   if (header->hwndFrom != list_) return 0;
   switch (header->code) {
-    case LVN_GETDISPINFOW: {
-      // The virtual list asks for the texts of the rows it draws.
-      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-      if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return 0;
-      const auto row = static_cast<std::size_t>(item.iItem);
-      if (item.iSubItem == 0) {
-        dispText_ = Widen(rowCaption(row));
-      } else if (row < lod::LODCat.size()) {
-        const lod::TLODCatRec rec = lod::LODCat[row];
-        dispText_ = std::to_wstring(item.iSubItem == 1 ? rec.Position : rec.Size);
-      } else {
-        dispText_.clear();
-      }
-      lstrcpynW(item.pszText, dispText_.c_str(), item.cchTextMax);
+    case LVN_GETDISPINFOW:
+      OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header)->item);
       return 0;
-    }
     case LVN_BEGINLABELEDITW:
       return FALSE;  // the first column may be edited in place
-    case LVN_ENDLABELEDITW: {
-      const LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
-      if (item.pszText == nullptr) return FALSE;  // cancelled
-      edited_[static_cast<std::size_t>(item.iItem)] = item.pszText;
-      ListView_RedrawItems(list_, item.iItem, item.iItem);
-      return TRUE;
-    }
+    case LVN_ENDLABELEDITW:
+      return OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item) ? TRUE : FALSE;
     case NM_DBLCLK:
       window_.saveFile();
       return 0;
@@ -373,6 +385,29 @@ LRESULT TForm1::OnNotify(NMHDR* header) {
       return 0;
   }
   return 0;
+}
+
+void TForm1::OnGetDispInfo(LVITEMW& item) {
+  // The virtual list asks for the texts of the rows it draws.
+  if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = L'\0';  // what shows if the text cannot be made
+  const auto row = static_cast<std::size_t>(item.iItem);
+  if (item.iSubItem == 0) {
+    dispText_ = Widen(rowCaption(row));
+  } else if (row < lod::LODCat.size()) {
+    const lod::TLODCatRec rec = lod::LODCat[row];
+    dispText_ = std::to_wstring(item.iSubItem == 1 ? rec.Position : rec.Size);
+  } else {
+    dispText_.clear();
+  }
+  lstrcpynW(item.pszText, dispText_.c_str(), item.cchTextMax);
+}
+
+bool TForm1::OnEndLabelEdit(const LVITEMW& item) {
+  if (item.pszText == nullptr) return false;  // cancelled
+  edited_[static_cast<std::size_t>(item.iItem)] = item.pszText;
+  ListView_RedrawItems(list_, item.iItem, item.iItem);
+  return true;
 }
 
 LRESULT TForm1::OnInfoTip(NMLVGETINFOTIPW* tip) {
@@ -418,6 +453,12 @@ void TForm1::DragOut() {
   data->Release();
 }
 
+void TForm1::OnTimer(UINT_PTR id) {
+  if (id != kDragTimer) return;
+  dragFolders_.RemoveOlderThan(DragFolders::kKeptMs);
+  if (dragFolders_.size() == 0) KillTimer(hwnd_, kDragTimer);
+}
+
 bool TForm1::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
@@ -445,9 +486,7 @@ bool TForm1::PreTranslate(MSG& msg) {
     window_.formKey(key);
     if (target == list_) {
       window_.listKey(key);
-    } else if (GetDlgCtrlID(target) >= layout::kButton1 && GetDlgCtrlID(target) <= layout::kButton4 &&
-               GetDlgCtrlID(target) != layout::kCheckBox1 &&
-               GetDlgCtrlID(target) != layout::kProgressBar1) {
+    } else if (layout::PressedByEnter(GetDlgCtrlID(target))) {
       // Enter presses the button that has the focus; no button is the
       // window's default button.
       SendMessageW(target, BM_CLICK, 0, 0);
@@ -463,8 +502,6 @@ void TForm1::OpenArchive(const std::string& path) { window_.openArchive(path); }
 void TForm1::setTitle(const std::string& text) { SetWindowTextW(hwnd_, Widen(text).c_str()); }
 
 void TForm1::setArchiveText(const std::string& text) { SetLabel(layout::kLabel1, Widen(text)); }
-
-std::string TForm1::archiveText() const { return Narrow(GetText(Control(layout::kLabel1))); }
 
 void TForm1::setCountText(const std::string& text) { SetLabel(layout::kLabel4, Widen(text)); }
 

@@ -7,16 +7,18 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objidl.h>
+#include <shellapi.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 
-#include "DragOut.h"
-#include "MainView.h"
-#include "MainWindow.h"
+#include "win32/DragOut.h"
+#include "window/MainView.h"
+#include "window/MainWindow.h"
 
 class Dialogs;
 
@@ -54,24 +56,35 @@ class TForm1 : private MainView {
   HWND Tooltips() const { return tips_; }
 
  private:
+  // The window procedure: finds the window's object and hands the message
+  // to it. Nothing leaves it: a failure in any message is shown in the
+  // error box.
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // One member per message the window handles.
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
-  void CreateControls();
+  void OnActivate(bool active);
+  void OnClose();
   // Places and sizes every control and sets the fonts for dpi_.
   void PlaceControls();
   void OnDpiChanged(int dpi, const RECT& suggested);
   LRESULT OnInfoTip(NMLVGETINFOTIPW* tip);
   void DragOut();
   void UpdatePathTip();
+  void OnTimer(UINT_PTR id);
   void OnCommand(int id, int code);
+  void OnDropFiles(HDROP drop);
   LRESULT OnNotify(NMHDR* header);
+  void OnGetDispInfo(LVITEMW& item);
+  bool OnEndLabelEdit(const LVITEMW& item);
+  // Shows a failure that reached the window procedure.
+  void ShowFailure(const std::exception* failure);
+  void CreateControls();
   void SetLabel(int id, const std::wstring& text);
   void flushProgress();
 
   // MainView.
   void setTitle(const std::string& text) override;
   void setArchiveText(const std::string& text) override;
-  std::string archiveText() const override;
   void setCountText(const std::string& text) override;
   void clearRows() override;
   void appendRow(std::size_t index) override;
@@ -114,6 +127,10 @@ class TForm1 : private MainView {
   // During Save all: the disabled control that had the focus, and the one
   // that took it for the walk.
   HWND walkFocus_ = nullptr, walkStandIn_ = nullptr;
+  // True while the error box for a failure in the window procedure shows:
+  // the list may fail again while it repaints under the box, and one box
+  // is enough.
+  bool showingFailure_ = false;
   std::wstring dispText_;  // the text last handed to the list
   // The progress bar's maximum and position, and the position it was last
   // told (-1: none since the maximum changed).
@@ -124,6 +141,3 @@ class TForm1 : private MainView {
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.
 int RunMessageLoop(TForm1& form);
-
-// The one window of the program, while it exists.
-extern TForm1* Form1;

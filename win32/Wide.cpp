@@ -1,4 +1,4 @@
-#include "Wide.h"
+#include "win32/Wide.h"
 
 #include <windows.h>
 

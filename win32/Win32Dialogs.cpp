@@ -1,10 +1,10 @@
-#include "Win32Dialogs.h"
+#include "win32/Win32Dialogs.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
-#include "SelDir.h"
-#include "Wide.h"
+#include "win32/SelDir.h"
+#include "win32/Wide.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 class Win32Dialogs : public Dialogs {
  public:

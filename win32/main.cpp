@@ -6,10 +6,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "Arguments.h"
-#include "Unit1.h"
-#include "Win32Dialogs.h"
-#include "catalog.h"
+#include "archive/catalog.h"
+#include "win32/Arguments.h"
+#include "win32/Unit1.h"
+#include "win32/Win32Dialogs.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   // The manifest declares the program DPI-aware per monitor; this covers
@@ -35,13 +35,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   {
     Win32Dialogs dialogs;
     TForm1 form(instance, dialogs);
-    Form1 = &form;
     dialogs.setOwner(form.Handle());
     ShowWindow(form.Handle(), show);
     UpdateWindow(form.Handle());
     form.Behaviour().openCommandLine(CommandLineArguments(GetCommandLineW()));
     status = RunMessageLoop(form);
-    Form1 = nullptr;
   }
   lod::LODCat.clear();
   lod::LODCount = 0;

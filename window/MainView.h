@@ -12,8 +12,10 @@ class MainView {
   virtual ~MainView() = default;
 
   virtual void setTitle(const std::string& text) = 0;        // the window caption
-  virtual void setArchiveText(const std::string& text) = 0;  // the open archive's path, or "нет"
-  virtual std::string archiveText() const = 0;
+  // Shows the open archive's path, or "нет". The path is kept by the
+  // behaviour; a face may show a rendering of it (a path need not be valid
+  // UTF-8).
+  virtual void setArchiveText(const std::string& text) = 0;
   virtual void setCountText(const std::string& text) = 0;    // the entry count
 
   // The list shows the catalog row for row: row i is record i of LODCat.

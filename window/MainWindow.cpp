@@ -1,17 +1,17 @@
-#include "MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "MainView.h"
-#include "catalog.h"
-#include "codepage.h"
-#include "errors.h"
-#include "extract.h"
-#include "texts.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
+#include "archive/texts.h"
+#include "window/CommandLine.h"
+#include "window/Dialogs.h"
+#include "window/MainView.h"
 
 namespace window {
 
@@ -28,6 +28,7 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
 
   void OnNotLOD() override {
     w_.dialogs_.message(lod::texts::kNotLOD);
+    w_.archivePath_.clear();
     w_.view_.setTitle(kCaption);
     w_.view_.setArchiveText(kNoArchive);
     w_.view_.setCountText("0");
@@ -35,7 +36,8 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
 
   void OnCount(std::uint16_t) override {
     MainView& v = w_.view_;
-    v.setArchiveText(w_.openFileName_);
+    w_.archivePath_ = w_.openFileName_;
+    v.setArchiveText(w_.archivePath_);
     v.setCountText(std::to_string(lod::LODCount));
     v.setTitle(std::string(kCaption) + " - " + w_.openFileName_);
     v.setProgressMaximum(lod::LODCount);
@@ -80,10 +82,18 @@ void MainWindow::run(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(e));
+    showError(e);
   } catch (...) {
-    dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(std::string("Unknown error")));
+    showError(std::string("Unknown error"));
   }
+}
+
+void MainWindow::showError(const std::exception& failure) {
+  dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(failure));
+}
+
+void MainWindow::showError(const std::string& message) {
+  dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(message));
 }
 
 void MainWindow::openFile() {
@@ -128,7 +138,7 @@ void MainWindow::saveFile() {
     // The catalog may have changed while the dialog was open (a load during
     // Save all's pump); the row then names no record.
     if (row >= lod::LODCat.size()) return;
-    lod::SaveLODEntry(lod::LODCat.at(row), folder, view_.archiveText(), view_.unpack(), name);
+    lod::SaveLODEntry(lod::LODCat.at(row), folder, archivePath_, view_.unpack(), name);
   });
 }
 
@@ -147,7 +157,7 @@ void MainWindow::saveAll() {
       // switched between two entries. Nothing replaces the catalog during
       // the walk (Open and drops are refused), so record i is still this
       // archive's.
-      lod::SaveLODEntry(lod::LODCat[i], folder, view_.archiveText(), view_.unpack());
+      lod::SaveLODEntry(lod::LODCat[i], folder, archivePath_, view_.unpack());
       view_.pumpEvents();
       view_.setProgress(static_cast<int>(i));
     }
@@ -172,7 +182,7 @@ std::vector<std::string> MainWindow::saveRows(const std::vector<std::size_t>& ro
       const lod::TLODCatRec& rec = lod::LODCat[row];
       const std::string name = lod::Cp1251ToUtf8(rec.Name);
       if (name.empty() || lod::IsRefusedName(rec.Name)) continue;
-      lod::SaveLODEntry(rec, folder, view_.archiveText(), view_.unpack(), name);
+      lod::SaveLODEntry(rec, folder, archivePath_, view_.unpack(), name);
       // An archive may hold one name twice; the later entry replaced the
       // earlier one's file, which is offered once.
       const std::string path = folder + name;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,9 +73,16 @@ class MainWindow {
   void listKey(char& key);
 
   bool walking() const { return walking_; }
+  // The open archive's path exactly as it was loaded (a file name need not
+  // be valid UTF-8); empty when none is open. Every save reads the archive
+  // at this path.
+  const std::string& archivePath() const { return archivePath_; }
 
   // Runs `command`; a failure that leaves it is shown in the error box.
   void run(const std::function<void()>& command);
+  // Shows a failure in the error box, as run() does.
+  void showError(const std::exception& failure);
+  void showError(const std::string& message);
 
  private:
   class LoadReactions;
@@ -88,6 +96,8 @@ class MainWindow {
   Dialogs& dialogs_;
   // The path last handed to the load, as the dialog gave it.
   std::string openFileName_;
+  // The archive the list shows: set when a load reports its count.
+  std::string archivePath_;
   bool walking_ = false;
   bool quitPending_ = false;
 };

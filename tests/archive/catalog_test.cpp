@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
-#include "errors.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "archive/errors.h"
+#include "tests/support/lod_builder.h"
 
 using lod::LODCat;
 using lod::LODCount;

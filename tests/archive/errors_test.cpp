@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "codepage.h"
-#include "errors.h"
+#include "archive/codepage.h"
+#include "archive/errors.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
-#include "errors.h"
-#include "extract.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "archive/errors.h"
+#include "archive/extract.h"
+#include "tests/support/lod_builder.h"
 
 namespace lodtest {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.h"
-#include "file_io.h"
+#include "archive/file_io.h"
+#include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

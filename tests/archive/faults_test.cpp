@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "extract_fixture.h"
-#include "file_io.h"
-#include "inflater.h"
-#include "zlib_reference.h"
-#include "ro_mount.h"
+#include "archive/file_io.h"
+#include "archive/inflater.h"
+#include "tests/archive/extract_fixture.h"
+#include "tests/support/ro_mount.h"
+#include "tests/support/zlib_reference.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

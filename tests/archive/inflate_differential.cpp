@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "deflate_fields.h"
-#include "zlib_reference.h"
+#include "tests/support/deflate_fields.h"
+#include "tests/support/zlib_reference.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "extract_fixture.h"
+#include "tests/archive/extract_fixture.h"
 
 namespace {
 std::atomic<long> allocationsLeft{-1};  // -1: no failure armed

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.h"
-#include "ro_mount.h"
+#include "tests/archive/extract_fixture.h"
+#include "tests/support/ro_mount.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

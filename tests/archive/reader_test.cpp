@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "extract_fixture.h"
+#include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "extract_fixture.h"
+#include "archive/codepage.h"
+#include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "lod_builder.h"
+#include "cli/app.h"
+#include "tests/support/lod_builder.h"
 
 namespace clitest {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "cli_fixture.h"
-#include "commands.h"
-#include "lod_builder.h"
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/lod_builder.h"
 
 namespace fs = std::filesystem;
 using clitest::kMapCp1251;

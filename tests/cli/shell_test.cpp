@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_fixture.h"
-#include "lod_builder.h"
-#include "pattern.h"
+#include "cli/pattern.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/lod_builder.h"
 
 namespace fs = std::filesystem;
 using clitest::Cli;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lod_builder.h"
+#include "tests/support/lod_builder.h"
 
 namespace lodtest {
 

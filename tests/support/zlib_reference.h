@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
-#include "inflater.h"
+#include "archive/errors.h"
+#include "archive/inflater.h"
 
 namespace lodtest {
 

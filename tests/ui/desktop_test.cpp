@@ -20,12 +20,12 @@
 
 #include <unistd.h>
 
-#include "Application.h"
-#include "EntryListView.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted_dialogs.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "ui/Application.h"
+#include "ui/EntryListView.h"
+#include "ui/Unit1.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;

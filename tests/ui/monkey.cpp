@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "ui/Application.h"
+#include "ui/QtDialogs.h"
+#include "ui/Unit1.h"
+#include "window/Dialogs.h"
 
 namespace fs = std::filesystem;
 

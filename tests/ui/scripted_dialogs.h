@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
 class ScriptedDialogs : public Dialogs {
  public:

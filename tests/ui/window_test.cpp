@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "Application.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted_dialogs.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "ui/Application.h"
+#include "ui/QtDialogs.h"
+#include "ui/Unit1.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -114,6 +114,7 @@ class WindowTest : public QObject {
   void saveNeedsExactlyOneRow();
   void saveWritesTheConfirmedFile();
   void saveProposesAnEditedCaption();
+  void savesReadAnArchiveWhosePathIsNotUtf8();
   void saveOfARefusedNameWritesNothing();
   void saveFailureShowsTheErrorBox();
   void saveAllWritesEveryEntry_data();
@@ -482,6 +483,29 @@ void WindowTest::saveWritesTheConfirmedFile() {
   QCOMPARE(filesIn(dir), QStringList{"test.lod"});
 }
 
+void WindowTest::savesReadAnArchiveWhosePathIsNotUtf8() {
+  // A file named in code page 1251 on a UTF-8 system ("архив.lod"): the
+  // label can only show a rendering of it, and every save still reads the
+  // archive at the exact path.
+  TempDir dir;
+  const std::string path = (dir / "\xe0\xf0\xf5\xe8\xe2.lod").string();
+  lodtest::WriteFile(path, ThreeEntries().Build() + std::string(64, '\0'));
+  form_->OpenCommandLine({path});
+  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+  TempDir out;
+
+  select({1});
+  dialogs_.saveAnswers.push_back(Q(out / "one.bmp"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QCOMPARE(ReadFile(out / "one.bmp"), std::string("the inflated picture"));
+
+  TempDir all;
+  dialogs_.dirAnswers.push_back(Q(all.path()));
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QCOMPARE(filesIn(all), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
+  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
+}
+
 void WindowTest::saveProposesAnEditedCaption() {
   TempDir dir;
   open(WriteArchive(dir, ThreeEntries()));
@@ -762,6 +786,8 @@ void WindowTest::escWhileEditing() {
   else
     QTest::keyClick(list, Qt::Key_F2);
   QTRY_VERIFY(IsEditing(list));
+  // The editor starts with the whole name selected: typing replaces it.
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed.txt"));
 
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
   dialogs_.confirmAnswers.push_back(yes);
@@ -773,15 +799,18 @@ void WindowTest::escWhileEditing() {
   QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
   QCOMPARE(quit.count(), yes ? 1 : 0);
   QVERIFY(!IsEditing(list));
+  // The question took the focus and the editor ended the edit with what was
+  // typed, as the Win32 window's does.
+  QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("typed.txt"));
 
-  // The window runs on: the row saves as before.
+  // The window runs on: the row saves under its new name.
   dialogs_.onShow = nullptr;
   dialogs_.log.clear();
   list->setFocus();
   select({0});
   dialogs_.saveAnswers.push_back(std::nullopt);
   QTest::keyClick(list, Qt::Key_Return);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:typed.txt")});
 }
 
 void WindowTest::openDialogAcceptsAMissingFile() {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "window/CommandLine.h"
+#include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "MainWindow.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;

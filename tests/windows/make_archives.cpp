@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "lod_builder.h"
+#include "tests/support/lod_builder.h"
 
 using lodtest::LodBuilder;
 using lodtest::Packed;

@@ -9,16 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
-#include "Layout.h"
-#include "Unit1.h"
-#include "Wide.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "win32/Arguments.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Wide.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -336,22 +337,13 @@ TEST_F(Win32FaceTest, InPlaceEditChangesTheProposedNameOnly) {
   Pump(form);
   EXPECT_EQ(CellText(list, 0, 0), L"notes.txt");
 
-  // Esc in the editor: the question first; answered No, the edit is
-  // cancelled and the window runs on.
-  editor = ListView_EditLabel(list, 1);
-  ASSERT_NE(editor, nullptr);
-  SetWindowTextW(editor, L"typed");
-  dialogs.confirmAnswers.push_back(false);
-  MSG esc = KeyDown(editor, VK_ESCAPE);
-  if (!form.PreTranslate(esc)) DispatchMessageW(&esc);
-  Pump(form);
-  EXPECT_EQ(CellText(list, 1, 0), L"sprite.bmp");
-
+  // (Esc in the editor, with a question that takes the focus as the real
+  // one does: keyboard_test.cpp.)
   TempDir out;
   select({0});
   dialogs.saveAnswers.push_back((out / "notes.txt").string());
   click(layout::kButton2);
-  EXPECT_EQ(dialogs.log, (Log{"confirm:Завершить работу программы?", "save:notes.txt"}));
+  EXPECT_EQ(dialogs.log, (Log{"save:notes.txt"}));
   EXPECT_EQ(lodtest::ReadFile(out / "notes.txt"), "plain text");
   EXPECT_EQ(lod::LODCat[0].Name, "readme.txt");
 }
@@ -393,6 +385,40 @@ TEST_F(Win32FaceTest, ArchiveOnTheCommandLineOpens) {
   form.Behaviour().openCommandLine(CommandLineArguments(L"zorvik.exe C:\\no\\such.lod"));
   EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
   EXPECT_EQ(ListView_GetItemCount(list), 3);
+}
+
+TEST_F(Win32FaceTest, SavesReadAnArchiveNamedOutsideTheAnsiCodePage) {
+  // The label shows the path; every save reads the archive at the path the
+  // load was given.
+  TempDir dir;
+  const fs::path folder = dir.path() / fs::path(u8"档案 Ελλάδα");
+  fs::create_directory(folder);
+  lodtest::WriteFile(folder / "test.lod", ThreeEntries().Build() + std::string(64, '\0'));
+  const std::u8string utf8 = (folder / "test.lod").u8string();
+  form.OpenArchive(std::string(utf8.begin(), utf8.end()));
+  ASSERT_EQ(ListView_GetItemCount(list), 3);
+  TempDir out;
+  select({1});
+  dialogs.saveAnswers.push_back((out / "one.bmp").string());
+  click(layout::kButton2);
+  EXPECT_EQ(lodtest::ReadFile(out / "one.bmp"), "the inflated picture");
+  TempDir all;
+  dialogs.dirAnswers.push_back(all.path().string());
+  click(layout::kButton4);
+  EXPECT_EQ(lodtest::FilesIn(all.path()).size(), 3u);
+  EXPECT_EQ(dialogs.log, (Log{"save:sprite.bmp", "dir:Укажите каталог для записи распакованных файлов"}));
+}
+
+TEST_F(Win32FaceTest, FailureInTheWindowProcedureShowsTheErrorBox) {
+  // A failure outside the behaviour's commands (here the close box's quit)
+  // stops at the window procedure: the error box, and the window runs on.
+  form.onQuit = [] { throw std::runtime_error("no quit"); };
+  SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|no quit."});
+  EXPECT_TRUE(IsWindow(form.Handle()));
+  form.onQuit = [this] { ++quits; };
+  SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(quits, 1);
 }
 
 TEST_F(Win32FaceTest, AboutOnADoubleClickOfTheIcon) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "MainView.h"
-#include "catalog.h"
-#include "codepage.h"
-#include "lod_builder.h"
+#include "archive/catalog.h"
+#include "archive/codepage.h"
+#include "tests/support/lod_builder.h"
+#include "window/Dialogs.h"
+#include "window/MainView.h"
 
 class ScriptedView : public MainView {
  public:
@@ -37,7 +37,6 @@ class ScriptedView : public MainView {
 
   void setTitle(const std::string& t) override { title = t; }
   void setArchiveText(const std::string& t) override { archive = t; }
-  std::string archiveText() const override { return archive; }
   void setCountText(const std::string& t) override { count = t; }
   void clearRows() override {
     rows.clear();

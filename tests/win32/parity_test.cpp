@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Layout.h"
-#include "Unit1.h"
-#include "Wide.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Wide.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -250,8 +250,9 @@ TEST_F(ParityTest, ANewScaleLaysTheWindowOutAgain) {
       const RECT r = PlaceOf(form.Control(c.id));
       EXPECT_EQ(r.left, layout::Scale(c.left, to)) << Narrow(c.name);
       EXPECT_EQ(r.top, layout::Scale(c.top, to)) << Narrow(c.name);
-      if (c.id != layout::kLabel1 && c.id != layout::kLabel4)
+      if (c.id != layout::kLabel1 && c.id != layout::kLabel4) {
         EXPECT_EQ(r.right - r.left, layout::Scale(c.width, to)) << Narrow(c.name);
+      }
       if (c.id == layout::kImage1) continue;  // an icon has no font
       LOGFONTW font{};
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Control(c.id), WM_GETFONT, 0, 0)), sizeof font, &font);
@@ -269,7 +270,9 @@ TEST_F(ParityTest, ANewScaleLaysTheWindowOutAgain) {
     SelectObject(dc, old);
     ReleaseDC(label, dc);
     EXPECT_EQ(PlaceOf(label).right - PlaceOf(label).left, size.cx);
-    if (to != dpi) EXPECT_GT(size.cx, labelWidth);
+    if (to != dpi) {
+      EXPECT_GT(size.cx, labelWidth);
+    }
   }
 }
 

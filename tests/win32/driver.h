@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
-#include "Unit1.h"
-#include "Wide.h"
+#include "window/Dialogs.h"
+#include "win32/Unit1.h"
+#include "win32/Wide.h"
 
 namespace win32test {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "Layout.h"
-#include "Unit1.h"
-#include "Win32Dialogs.h"
-#include "catalog.h"
-#include "lod_builder.h"
-#include "scripted.h"
-#include "win32_driver.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Win32Dialogs.h"
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -160,7 +160,9 @@ TEST_F(KeyboardTest, AfterEveryCommandTheFocusIsOnAnEnabledControlAndEscAsks) {
     EXPECT_TRUE(IsChild(form.Handle(), focus));
     EXPECT_TRUE(IsWindowEnabled(focus));
     // The control that had it, the one a disabling command took it from too.
-    if (c.focusAfter != 0) EXPECT_EQ(focus, control(c.focusAfter));
+    if (c.focusAfter != 0) {
+      EXPECT_EQ(focus, control(c.focusAfter));
+    }
     EXPECT_TRUE(escAsks()) << "log: " << (dialogs.log.empty() ? "" : dialogs.log[0]);
     EXPECT_EQ(quits, 0);
     // Tab still moves.
