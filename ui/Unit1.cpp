@@ -145,7 +145,9 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   auto button = [&](const char* name, const QString& text, int top) {
     auto* b = new QPushButton(text, this);
     place(b, name, 408, top, 100, 25);
-    b->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does and as on
+    // Windows; none is the window's default button.
+    b->setAutoDefault(true);
     return b;
   };
   Button1 = button("Button1", QStringLiteral("Открыть"), 16);
