@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -23,6 +25,7 @@
 
 #include "EntryListModel.h"
 #include "EntryListView.h"
+#include "Placement.h"
 #include "catalog.h"
 #include "codepage.h"
 
@@ -71,8 +74,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   setWindowTitle(QString::fromUtf8(window::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
-  move(247, 157);
   setFixedSize(522, 349);
+  placeOnScreen();
   setAcceptDrops(true);
 
   // "MS Sans Serif" 8 pt where it exists, else a sans serif of the same size
@@ -197,6 +200,20 @@ void TForm1::setCaption(QLabel* label, const QString& text) {
     const bool cut = Label1->geometry().right() >= Image1->geometry().left();
     Label1->setToolTip(cut ? text : QString());
   }
+}
+
+void TForm1::placeOnScreen() {
+  const QPoint wanted(window::kFormLeft, window::kFormTop);
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  // Once the window has a frame, the frame counts too.
+  const QSize outer = frameGeometry().size().expandedTo(size());
+  const window::ScreenPoint at =
+      window::PlaceOnScreen({wanted.x(), wanted.y()}, outer.width(), outer.height(),
+                            {free.x(), free.y(), free.width(), free.height()});
+  move(at.x, at.y);
 }
 
 std::unique_ptr<QMimeData> TForm1::dragRows() {
@@ -339,6 +356,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Closing the window is a quit request like "Выход"; during the walk the
   // window stays until the walk has ended.
   if (!window_.close()) event->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame's size is known from the first show on: placed again with it.
+  if (!placedWithFrame_ && !event->spontaneous()) {
+    placedWithFrame_ = true;
+    placeOnScreen();
+  }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
