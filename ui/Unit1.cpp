@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -24,6 +26,7 @@
 #include "archive/codepage.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
+#include "window/Placement.h"
 
 TForm1* Form1 = nullptr;
 
@@ -70,8 +73,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   setWindowTitle(QString::fromUtf8(window::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
-  move(247, 157);
   setFixedSize(522, 349);
+  placeOnScreen();
   setAcceptDrops(true);
 
   // "MS Sans Serif" 8 pt where it exists, else a sans serif of the same size
@@ -144,7 +147,9 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   auto button = [&](const char* name, const QString& text, int top) {
     auto* b = new QPushButton(text, this);
     place(b, name, 408, top, 100, 25);
-    b->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does and as on
+    // Windows; none is the window's default button.
+    b->setAutoDefault(true);
     return b;
   };
   Button1 = button("Button1", QStringLiteral("Открыть"), 16);
@@ -194,6 +199,20 @@ void TForm1::setCaption(QLabel* label, const QString& text) {
     const bool cut = Label1->geometry().right() >= Image1->geometry().left();
     Label1->setToolTip(cut ? text : QString());
   }
+}
+
+void TForm1::placeOnScreen() {
+  const QPoint wanted(window::kFormLeft, window::kFormTop);
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  // Once the window has a frame, the frame counts too.
+  const QSize outer = frameGeometry().size().expandedTo(size());
+  const window::ScreenPoint at =
+      window::PlaceOnScreen({wanted.x(), wanted.y()}, outer.width(), outer.height(),
+                            {free.x(), free.y(), free.width(), free.height()});
+  move(at.x, at.y);
 }
 
 std::unique_ptr<QMimeData> TForm1::dragRows() {
@@ -336,6 +355,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Closing the window is a quit request like "Выход"; during the walk the
   // window stays until the walk has ended.
   if (!window_.close()) event->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame's size is known from the first show on: placed again with it.
+  if (!placedWithFrame_ && !event->spontaneous()) {
+    placedWithFrame_ = true;
+    placeOnScreen();
+  }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

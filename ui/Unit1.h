@@ -74,6 +74,7 @@ class TForm1 : public QWidget, private MainView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -97,10 +98,14 @@ class TForm1 : public QWidget, private MainView {
   void quit() override;
 
   void setCaption(QLabel* label, const QString& text);
+  // Moves the window to the form's place, or onto the screen where the
+  // window would not fit there.
+  void placeOnScreen();
   // The selected rows written into a private folder of their own, as a drag
   // carries them; nothing when no file was written.
   std::unique_ptr<QMimeData> dragRows();
 
+  bool placedWithFrame_ = false;
   EntryListModel* entries_;
   // The folders of drags out of the list. A file manager may still be
   // copying from one when the drag has ended, so each stays a while, and

@@ -1,17 +1,58 @@
-// Start-up of the Windows program: DPI awareness, the common controls, the
-// window, the archive named on the command line (`zorvik ARCHIVE`, as
-// Explorer's "Open with" calls it), the message loop, and the shutdown that destroys the window and
-// empties the catalog.
+// Start-up of the Windows program: the command line's answers that need no
+// window (--help, --version, a usage error), DPI awareness, the common
+// controls, the window, the archive named on the command line (`zorvik
+// ARCHIVE`, as Explorer's "Open with" calls it), the message loop, and the
+// shutdown that destroys the window and empties the catalog.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <string>
+
 #include "archive/catalog.h"
 #include "win32/Arguments.h"
 #include "win32/Unit1.h"
+#include "win32/Wide.h"
 #include "win32/Win32Dialogs.h"
+#include "window/CommandLine.h"
+
+namespace {
+
+// Writes `text` where a program without a console of its own can be heard:
+// the handle its caller redirected (a pipe, a file), else the console of the
+// shell that started it, else, with no console at all, a message box.
+void Say(DWORD stream, const std::string& text, UINT boxIcon) {
+  if (text.empty()) return;
+  HANDLE handle = GetStdHandle(stream);
+  DWORD mode = 0, written = 0;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && !GetConsoleMode(handle, &mode)) {
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  const std::wstring wide = Widen(text);
+  if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
+    // ERROR_ACCESS_DENIED: attached already.
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+      WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      CloseHandle(console);
+      return;
+    }
+  }
+  MessageBoxW(nullptr, wide.c_str(), L"zorvik", MB_OK | boxIcon);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  const std::vector<std::string> args = CommandLineArguments(GetCommandLineW());
+  const window::CommandLine line = window::ParseCommandLine(args);
+  Say(STD_OUTPUT_HANDLE, line.out, MB_ICONINFORMATION);
+  Say(STD_ERROR_HANDLE, line.err,
+      line.action == window::CommandLine::Action::kOpen ? MB_ICONWARNING : MB_ICONERROR);
+  if (line.action != window::CommandLine::Action::kOpen) return line.status;
+
   // The manifest declares the program DPI-aware per monitor; this covers
   // systems that ignore that part of it (and fails harmlessly where the
   // manifest has already decided).
@@ -38,7 +79,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     dialogs.setOwner(form.Handle());
     ShowWindow(form.Handle(), show);
     UpdateWindow(form.Handle());
-    form.Behaviour().openCommandLine(CommandLineArguments(GetCommandLineW()));
+    form.Behaviour().openCommandLine(args);
     status = RunMessageLoop(form);
   }
   lod::LODCat.clear();

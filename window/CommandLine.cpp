@@ -1,5 +1,6 @@
 #include "window/CommandLine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,21 @@ namespace window {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kProgram = "zorvik";
+
+constexpr const char* kHelp =
+    "Usage: zorvik [OPTION]... [--] [ARCHIVE]\n"
+    "Shows the entries of the LOD archive ARCHIVE (.lod, .dod, .mm6) in a window\n"
+    "and saves them as files; without ARCHIVE the window starts empty.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "  --             end of options: the next argument is the archive, even if\n"
+    "                 it starts with '-'\n"
+    "\n"
+    "Only one archive opens at a time. zorvik-cli lists, extracts and checks\n"
+    "archives without a window.\n";
 
 // UTF-8 both ways on every platform: std::string paths would be read in the
 // ANSI code page on Windows.
@@ -18,13 +34,54 @@ std::string ToUtf8(const fs::path& p) {
   return std::string(s.begin(), s.end());
 }
 
+bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
 }  // namespace
 
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::vector<std::string> names;
+  const std::string* unknown = nullptr;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && IsOption(arg)) {
+      if (arg == "--help" || arg == "-h") {
+        line.action = CommandLine::Action::kHelp;
+        line.out = kHelp;
+        return line;
+      }
+      if (arg == "--version" && line.action != CommandLine::Action::kVersion) {
+        line.action = CommandLine::Action::kVersion;
+        line.out = std::string(kProgram) + " " + ZORVIK_VERSION + "\n";
+      } else if (unknown == nullptr) {
+        unknown = &arg;
+      }
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (line.action == CommandLine::Action::kVersion) return line;
+  if (unknown != nullptr) {
+    line.action = CommandLine::Action::kUsageError;
+    line.status = kUsageError;
+    line.err = std::string(kProgram) + ": unknown option '" + *unknown + "'\n" +
+               "Run with --help for more information.\n";
+    return line;
+  }
+  if (names.empty()) return line;
+  line.archive = AbsolutePath(names.front());
+  for (auto name = names.begin() + 1; name != names.end(); ++name)
+    line.err += std::string(kProgram) + ": only one archive opens at a time; not opening '" +
+                *name + "'\n";
+  return line;
+}
+
 std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args) {
-  auto first = args.begin();
-  if (first != args.end() && *first == "--") ++first;
-  if (first == args.end()) return std::nullopt;
-  return AbsolutePath(*first);
+  CommandLine line = ParseCommandLine(args);
+  if (line.action != CommandLine::Action::kOpen) return std::nullopt;
+  return std::move(line.archive);
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -32,10 +89,26 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(FromUtf8(path), ec);
   if (ec) return path;
-  fs::path result;
+  fs::path spelled;  // as given, without its "." parts
   for (const fs::path& part : absolute)
-    if (part != ".") result /= part;
-  return ToUtf8(result);
+    if (part != ".") spelled /= part;
+  if (std::find(spelled.begin(), spelled.end(), fs::path("..")) == spelled.end())
+    return ToUtf8(spelled);
+
+  // The system takes ".." as the folder above the real one, which is not
+  // the one the name shows when a symbolic link stands before it. Dropping
+  // the ".." parts with the names before them is right only where both
+  // spellings reach the same file.
+  fs::path shorter = spelled.lexically_normal();
+  if (!shorter.has_filename() && shorter.has_relative_path()) shorter = shorter.parent_path();
+  if (fs::equivalent(spelled, shorter, ec) && !ec) return ToUtf8(shorter);
+  // A missing file: the real folder it would be in, when that exists.
+  if (spelled.filename() == "..") {
+    const fs::path real = fs::canonical(spelled, ec);
+    return ToUtf8(ec ? shorter : real);
+  }
+  const fs::path folder = fs::canonical(spelled.parent_path(), ec);
+  return ToUtf8(ec ? shorter : folder / spelled.filename());
 }
 
 }  // namespace window

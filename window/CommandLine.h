@@ -1,5 +1,6 @@
-// The program's command line: `zorvik [--] [ARCHIVE]`, as a file manager
-// calls it to open an archive (Exec=zorvik %f).
+// The program's command line: `zorvik [OPTION]... [--] [ARCHIVE]`, as a file
+// manager calls it to open an archive (Exec=zorvik %f) and as a person types
+// it. Both faces read it here, so they answer alike.
 #pragma once
 
 #include <optional>
@@ -8,17 +9,40 @@
 
 namespace window {
 
-// The archive named by `args` (the arguments after the program's own name,
-// UTF-8), made absolute as the open dialog would give it; nothing when no
-// archive is named. A leading "--" only ends the options, so a file whose
-// name starts with '-' can be named; a file manager hands over one file, and
-// any after the first are ignored.
+// Exit status of a command line that cannot be understood.
+inline constexpr int kUsageError = 2;
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action {
+    kOpen,        // the window, with `archive` opened when there is one
+    kHelp,        // the help text on standard output, no window
+    kVersion,     // the version on standard output, no window
+    kUsageError,  // the reason on standard error, no window
+  };
+  Action action = Action::kOpen;
+  std::optional<std::string> archive;  // kOpen: absolute, UTF-8
+  std::string out;                     // for standard output
+  std::string err;  // for standard error; with kOpen, the names not opened
+  int status = 0;   // the exit status when no window opens
+};
+
+// Reads `args` (the arguments after the program's own name, UTF-8). Options
+// may stand before or after the archive until a "--", after which every
+// argument is a name, so a file whose name starts with '-' can be named.
+// --help (-h) and --version win over everything else, so they answer even
+// beside options meant for the toolkit; any other option is a usage error.
+// Only the first name opens; each further one is named on `err`.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The archive that ParseCommandLine would open, if any.
 std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args);
 
-// `path` (UTF-8) joined to the current folder when it is relative, with its
-// "." parts left out. Returned unchanged when the current folder cannot be
-// read. ".." parts stay: through a symbolic link they do not undo the part
-// before them.
+// `path` (UTF-8) joined to the current folder when it is relative, without
+// "." and ".." parts, as the open dialog would give it. Where a ".." would
+// undo a symbolic link, so that the shorter path names another file, the
+// folder is given by its real path instead. Returned unchanged when the
+// current folder cannot be read.
 std::string AbsolutePath(const std::string& path);
 
 }  // namespace window

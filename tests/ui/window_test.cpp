@@ -69,6 +69,14 @@ bool IsEditing(const QTreeView* list) {
   return false;
 }
 
+// A key pressed and released as the system delivers it: posted to `w`, then
+// carried through the event loop.
+void PostKey(QWidget* w, int key, const QString& text = {}) {
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+  QCoreApplication::processEvents();
+}
+
 // A double-click as the system delivers it: press, release, double-click,
 // release.
 void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
@@ -128,6 +136,9 @@ class WindowTest : public QObject {
   void exitAndCloseQuitWithoutAQuestion();
   void iconDoubleClickShowsAbout();
   void doubleClickDoesNotStartEditing();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
+  void enterSavesFromTheListAndCommitsTheEditor();
   void escWhileEditing_data();
   void escWhileEditing();
   void openDialogAcceptsAMissingFile();
@@ -757,6 +768,71 @@ void WindowTest::doubleClickDoesNotStartEditing() {
   // F2 edits the name in place.
   QTest::keyClick(list, Qt::Key_F2);
   QVERIFY(IsEditing(list));
+}
+
+void WindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QStringList>("log");
+  QTest::addColumn<int>("quits");
+  QTest::addColumn<bool>("checked");  // CheckBox1 afterwards
+  const int enter = Qt::Key_Return, keypad = Qt::Key_Enter, space = Qt::Key_Space;
+  QTest::newRow("Открыть") << "Button1" << enter << QStringList{"open"} << 0 << true;
+  QTest::newRow("Открыть, keypad") << "Button1" << keypad << QStringList{"open"} << 0 << true;
+  QTest::newRow("Сохранить") << "Button2" << enter << QStringList{kSelectOne} << 0 << true;
+  QTest::newRow("Выход") << "Button3" << enter << QStringList{} << 1 << true;
+  QTest::newRow("Сохранить все") << "Button4" << enter << QStringList{kSaveAllPrompt} << 0 << true;
+  // As on Windows: Enter on a check box does nothing, Space toggles it.
+  QTest::newRow("Распаковать") << "CheckBox1" << enter << QStringList{} << 0 << true;
+  QTest::newRow("Распаковать, keypad") << "CheckBox1" << keypad << QStringList{} << 0 << true;
+  QTest::newRow("Распаковать, Space") << "CheckBox1" << space << QStringList{} << 0 << false;
+  QTest::newRow("Выход, Space") << "Button3" << space << QStringList{} << 1 << true;
+}
+
+// Enter on the button that has the focus presses it, as in the Win32 face.
+void WindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QFETCH(QStringList, log);
+  QFETCH(int, quits);
+  QFETCH(bool, checked);
+  QWidget* target = form_->findChild<QWidget*>(control);
+  QVERIFY(target != nullptr);
+  target->setFocus();
+  QCOMPARE(QApplication::focusWidget(), target);
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  dialogs_.openAnswers.push_back(std::nullopt);  // Cancel, if asked
+  dialogs_.dirAnswers.push_back(QString());
+  PostKey(target, key, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+  QCOMPARE(dialogs_.log, log);
+  QCOMPARE(quit.count(), quits);
+  QCOMPARE(form_->CheckBox1->isChecked(), checked);
+  QCOMPARE(QApplication::focusWidget(), target);
+}
+
+// Enter in the list saves the selected row, and in the in-place editor it
+// ends the edit with the name typed, without a save.
+void WindowTest::enterSavesFromTheListAndCommitsTheEditor() {
+  TempDir dir;
+  open(WriteArchive(dir, ThreeEntries()));
+  dialogs_.log.clear();
+  QTreeView* list = form_->ListView1;
+  list->setFocus();
+  select({0});
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  PostKey(list, Qt::Key_Return, QStringLiteral("\r"));
+  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+
+  dialogs_.log.clear();
+  PostKey(list, Qt::Key_F2);
+  QTRY_VERIFY(IsEditing(list));
+  QWidget* editor = QApplication::focusWidget();
+  QVERIFY(qobject_cast<QLineEdit*>(editor) != nullptr);
+  qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("renamed.txt"));
+  PostKey(editor, Qt::Key_Return, QStringLiteral("\r"));
+  QTRY_VERIFY(!IsEditing(list));
+  QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("renamed.txt"));
+  QVERIFY(dialogs_.log.isEmpty());
 }
 
 void WindowTest::escWhileEditing_data() {

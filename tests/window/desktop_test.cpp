@@ -59,8 +59,10 @@ class DesktopTest : public ::testing::Test {
 
 TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
   TempDir dir;
-  InFolder in(dir.path());
+  fs::create_directory(dir / "sub");
+  InFolder in(dir / "sub");
   const fs::path cwd = fs::current_path();
+  const fs::path up = cwd.parent_path();
   struct Case {
     Log args;
     std::optional<std::string> archive;
@@ -69,19 +71,102 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
       {{}, std::nullopt},
       {{"--"}, std::nullopt},
       {{"a.lod"}, Utf8(cwd / "a.lod")},
-      {{"./sub/./a.lod"}, Utf8(cwd / "sub" / "a.lod")},
+      {{"./in/./a.lod"}, Utf8(cwd / "in" / "a.lod")},
+      {{"../a.lod"}, Utf8(up / "a.lod")},
+      {{"in/../../b/./a.lod"}, Utf8(up / "b" / "a.lod")},
+      {{Utf8(cwd / ".." / "a.lod")}, Utf8(up / "a.lod")},
       {{"--", "-a.lod"}, Utf8(cwd / "-a.lod")},
-      {{"-a.lod"}, Utf8(cwd / "-a.lod")},
+      {{"-"}, Utf8(cwd / "-")},
       {{"first.lod", "second.lod"}, Utf8(cwd / "first.lod")},
+      {{"first.lod", "--", "--help"}, Utf8(cwd / "first.lod")},
       {{Utf8(cwd / FromUtf8("Архив.lod"))}, Utf8(cwd / FromUtf8("Архив.lod"))},
       {{"Архив.lod"}, Utf8(cwd / FromUtf8("Архив.lod"))},
       {{""}, ""},
+      // No archive opens when the program answers instead of opening.
+      {{"-a.lod"}, std::nullopt},
+      {{"a.lod", "--help"}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
     EXPECT_EQ(window::CommandLineArchive(c.args), c.archive);
   }
 }
+
+TEST(CommandLineTest, AnswersAsAProgramDoes) {
+  using Action = window::CommandLine::Action;
+  const std::string version = std::string("zorvik ") + ZORVIK_VERSION + "\n";
+  const std::string usage = "Run with --help for more information.\n";
+  struct Case {
+    Log args;
+    Action action;
+    std::string out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--version"}, Action::kVersion, version, "", 0},
+      {{"a.lod", "--version"}, Action::kVersion, version, "", 0},
+      {{"--version", "--bogus"}, Action::kVersion, version, "", 0},
+      {{"-x"}, Action::kUsageError, "", "zorvik: unknown option '-x'\n" + usage, 2},
+      {{"a.lod", "--hlep", "-y"}, Action::kUsageError, "", "zorvik: unknown option '--hlep'\n" + usage, 2},
+      {{"--help=1"}, Action::kUsageError, "", "zorvik: unknown option '--help=1'\n" + usage, 2},
+      {{"a.lod", "b.lod", "c d.lod"}, Action::kOpen, "",
+       "zorvik: only one archive opens at a time; not opening 'b.lod'\n"
+       "zorvik: only one archive opens at a time; not opening 'c d.lod'\n", 0},
+      {{"--", "-a.lod", "--version"}, Action::kOpen, "",
+       "zorvik: only one archive opens at a time; not opening '--version'\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const window::CommandLine line = window::ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.out, c.out);
+    EXPECT_EQ(line.err, c.err);
+    EXPECT_EQ(line.status, c.status);
+  }
+  // Help wins over everything before or after it.
+  for (const Log& args : {Log{"--help"}, Log{"-h"}, Log{"-platform", "x", "--help"},
+                          Log{"a.lod", "--version", "-h"}}) {
+    SCOPED_TRACE(args.front());
+    const window::CommandLine line = window::ParseCommandLine(args);
+    EXPECT_EQ(line.action, Action::kHelp);
+    EXPECT_EQ(line.out.rfind("Usage: zorvik [OPTION]... [--] [ARCHIVE]\n", 0), 0u) << line.out;
+    EXPECT_EQ(line.err, "");
+    EXPECT_EQ(line.status, 0);
+  }
+}
+
+#ifndef _WIN32
+// The system takes ".." after a symbolic link as the folder above the link's
+// target; the path shown must name the file that opens.
+TEST(CommandLineTest, DotDotAfterASymbolicLinkKeepsTheFileThatOpens) {
+  TempDir dir;
+  fs::create_directories(dir / "real" / "deep" / "sub");
+  fs::create_directories(dir / "here");
+  lodtest::WriteFile(dir / "real" / "a.lod", "real");
+  lodtest::WriteFile(dir / "here" / "a.lod", "decoy");
+  lodtest::WriteFile(dir / "real" / "deep" / "a.lod", "deep");
+  fs::create_directory_symlink(dir / "real" / "deep", dir / "here" / "link");
+  const fs::path real = fs::canonical(dir / "real");
+  const fs::path here = fs::canonical(dir / "here");
+  InFolder in(dir / "here");
+  struct Case {
+    std::string arg;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"link/../a.lod", Utf8(real / "a.lod")},
+      {"link/../missing.lod", Utf8(real / "missing.lod")},
+      {"link/..", Utf8(real)},
+      // The link itself stays as named: only what ".." undoes is resolved.
+      {"link/sub/../a.lod", Utf8(here / "link" / "a.lod")},
+      {"../here/link/../a.lod", Utf8(real / "a.lod")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(window::AbsolutePath(c.arg), c.shown);
+  }
+}
+#endif
 
 TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
   TempDir dir;
