@@ -19,7 +19,8 @@ constexpr std::size_t kCopyPiece = kInflateOutPiece;
 // fail on the archive's side before any data is read fails first.
 void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
             const InflateSink& sink) {
-  const bool packed = IsPackedEntry(archive, rec) && unpack;
+  // Without unpacking, the test bytes are not read at all.
+  const bool packed = unpack && IsPackedEntry(archive, rec);
   const std::uint64_t start = std::uint64_t{rec.Position} + (packed ? kPackedHeaderSize : 0);
   const std::uint64_t length = rec.Size - (packed ? kPackedHeaderSize : 0);
   // Checked before any data is read: a record may claim up to 4 GiB.
@@ -81,9 +82,11 @@ ArchiveReader::ArchiveReader(const std::string& path) : file_(path), id_(file_.I
 bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec) {
   unsigned char test[sizeof kPackedMagic];
   const std::uint64_t at = std::uint64_t{Rec.Position} + kPackedHeaderSize;
-  if (at + sizeof test > Archive.Size()) throw EInOutError(kReadBeyondEnd);
+  // An entry whose test bytes are not in the archive cannot hold a stream;
+  // whether its own bytes are there is for the read to find out.
+  if (Rec.Size < kPackedHeaderSize || at + sizeof test > Archive.Size()) return false;
   Archive.File().ReadExact(at, test, sizeof test);
-  return Rec.Size >= kPackedHeaderSize && std::memcmp(test, kPackedMagic, sizeof test) == 0;
+  return std::memcmp(test, kPackedMagic, sizeof test) == 0;
 }
 
 void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpack,

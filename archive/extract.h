@@ -49,8 +49,8 @@ class ArchiveReader {
 };
 
 // True when an unpacking save would inflate this entry: Size >= 48 and the
-// two bytes at Position + 48 are 78 9C. Those two bytes are read whatever the
-// entry is; "Read beyond end of file" when the archive ends before them.
+// two bytes at Position + 48 are 78 9C. False, without a read, for a shorter
+// entry or one whose two bytes lie past the archive's end.
 bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec);
 
 // Hands the bytes a save would write (inflated or raw) to `Sink` in pieces,

@@ -1,10 +1,13 @@
 #include "cli/app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "archive/errors.h"
+#include "cli/arguments.h"
 
 namespace zorvik::cli {
 namespace {
@@ -70,6 +73,66 @@ const Subcommand kSubcommands[] = {
      [](const Arguments& a, Output& io) { return RunTest(a.test, io); }},
 };
 
+// The first argument before "--" that starts with '-' but is no option of
+// `app` (or of the program), as typed; empty when there is none.
+std::string UnknownOption(const CLI::App& app, const std::vector<std::string>& args) {
+  const auto options = app.get_options();
+  const auto parentOptions = app.get_parent() != nullptr ? app.get_parent()->get_options()
+                                                         : decltype(options){};
+  const auto find = [&](const std::string& name, bool isLong) -> const CLI::Option* {
+    for (const auto* list : {&options, &parentOptions}) {
+      for (const CLI::Option* o : *list) {
+        const auto& names = isLong ? o->get_lnames() : o->get_snames();
+        if (std::find(names.begin(), names.end(), name) != names.end()) return o;
+      }
+    }
+    return nullptr;
+  };
+  bool valueNext = false;  // the argument before was an option waiting for its value
+  for (const std::string& a : args) {
+    if (valueNext && (a.size() < 2 || a[0] != '-')) {
+      valueNext = false;
+      continue;
+    }
+    valueNext = false;
+    if (a.size() < 2 || a[0] != '-') continue;
+    if (a[1] == '-') {
+      const std::size_t eq = a.find('=');
+      const CLI::Option* o = find(a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2), true);
+      if (o == nullptr) return a;
+      valueNext = eq == std::string::npos && o->get_expected_min() > 0;
+      continue;
+    }
+    // Short options, several in one argument; one that takes a value takes
+    // the rest of the argument, or the next one.
+    for (std::size_t i = 1; i < a.size(); ++i) {
+      const CLI::Option* o = find(std::string(1, a[i]), false);
+      if (o == nullptr) return a;
+      if (o->get_expected_min() > 0) {
+        valueNext = i + 1 == a.size();
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+// Writes a usage error; always kUsageError.
+int UsageError(Output& io, const std::string& message) {
+  WriteError(io.err, message);
+  io.err << "Run with --help for more information.\n";
+  return kUsageError;
+}
+
+// The outcome once everything is written: a failed standard output fails the
+// run, with the system's reason when it is known.
+int Finish(int status, Output& io) {
+  if (io.out.flush()) return status;
+  const std::string why = io.outFailure != nullptr ? io.outFailure() : std::string();
+  WriteError(io.err, "cannot write to standard output" + (why.empty() ? "" : ": " + why));
+  return kFailure;
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, Output& io) {
@@ -81,15 +144,37 @@ int RunCli(int argc, const char* const* argv, Output& io) {
   Arguments args;
   for (const Subcommand& s : kSubcommands) s.define(*app.add_subcommand(s.name, s.summary), args);
 
+  const ParserArguments parsed(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(parsed.argc(), parsed.argv());
   } catch (const CLI::ParseError& e) {
     // --help and --version end the parse as a success.
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, io.out, io.err);
-    WriteError(io.err, e.what());
-    io.err << "Run with --help for more information.\n";
-    return kUsageError;
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(e, io.out, io.err);
+      return Finish(kSuccess, io);
+    }
+    // An option the program does not know says so, whatever else the parser
+    // found wrong; where a NAME could have been meant, it says how to give one.
+    const CLI::App* where = &app;
+    const char* subName = nullptr;
+    for (const Subcommand& s : kSubcommands) {
+      if (!app.get_subcommand(s.name)->parsed()) continue;
+      where = app.get_subcommand(s.name);
+      subName = s.name;
+    }
+    const std::string unknown = UnknownOption(*where, parsed.BeforeOptionsEnd());
+    if (unknown.empty()) return UsageError(io, parsed.Message(e.what()));
+    std::string message = "unknown option '" + ShownArgument(unknown) + "'";
+    if (subName != nullptr && where->get_option_no_throw("NAME") != nullptr)
+      message += "; a NAME that starts with '-' goes after '--': " + std::string(kProgramName) + " " +
+                 subName + " ARCHIVE -- " + ShownArgument(unknown);
+    return UsageError(io, message);
   }
+  for (std::string* value : {&args.list.archive, &args.extract.archive, &args.extract.folder,
+                             &args.test.archive, &args.cat.archive})
+    parsed.Restore(*value);
+  for (std::vector<std::string>* names : {&args.extract.names, &args.test.names, &args.cat.names})
+    parsed.Restore(*names);
 
   const Subcommand* chosen = nullptr;
   std::string names;
@@ -97,11 +182,7 @@ int RunCli(int argc, const char* const* argv, Output& io) {
     if (app.got_subcommand(s.name)) chosen = &s;
     names += (names.empty() ? "" : ", ") + std::string(s.name);
   }
-  if (chosen == nullptr) {
-    WriteError(io.err, "a subcommand is required: " + names);
-    io.err << "Run with --help for more information.\n";
-    return kUsageError;
-  }
+  if (chosen == nullptr) return UsageError(io, "a subcommand is required: " + names);
 
   int status = kFailure;
   try {
@@ -110,11 +191,7 @@ int RunCli(int argc, const char* const* argv, Output& io) {
     WriteError(io.err, lod::ErrorBoxText(e));
     return kFailure;
   }
-  if (!io.out.flush()) {
-    WriteError(io.err, "cannot write to standard output");
-    return kFailure;
-  }
-  return status;
+  return Finish(status, io);
 }
 
 }  // namespace zorvik::cli

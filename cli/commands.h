@@ -21,6 +21,8 @@ struct Output {
   std::ostream& out;
   std::ostream& err;
   bool progress = false;
+  // The system's reason why `out` failed, when it can tell; may be null.
+  std::string (*outFailure)() = nullptr;
 };
 
 struct ListArgs {

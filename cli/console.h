@@ -12,6 +12,8 @@ namespace zorvik::cli {
 struct Console {
   std::vector<std::string> args;  // UTF-8; args[0] names the program
   bool progress = false;          // standard error is a terminal that takes "\r\033[K"
+  // The system's reason why standard output failed; empty when it did not.
+  std::string (*outFailure)() = nullptr;
 };
 
 // Call once at the start of main, before anything is written to std::cout or

@@ -12,8 +12,10 @@
 #include <iostream>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
 
 #include "cli/console.h"
+#include "cli/stdout_buffer.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -58,6 +60,12 @@ class ConsoleBuffer final : public std::streambuf {
   }
   int sync() override { return Flush() ? 0 : -1; }
 
+ public:
+  // The system's text for the first write that failed; empty when none did.
+  std::string Failure() const {
+    return error_ == 0 ? std::string() : std::system_category().message(static_cast<int>(error_));
+  }
+
  private:
   bool Flush() {
     const std::string_view text(pbase(), static_cast<std::size_t>(pptr() - pbase()));
@@ -73,6 +81,7 @@ class ConsoleBuffer final : public std::streambuf {
         ok = ::WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(n - done), &written,
                              nullptr) != 0 &&
              written > 0;
+        if (!ok && error_ == 0) error_ = ::GetLastError() != 0 ? ::GetLastError() : ERROR_WRITE_FAULT;
         done += static_cast<int>(written);
       }
     }
@@ -84,21 +93,39 @@ class ConsoleBuffer final : public std::streambuf {
   }
 
   HANDLE console_;
+  DWORD error_ = 0;
   char buf_[4096];
 };
+
+// Standard output's buffer, whichever kind it is; never destroyed, as
+// std::cout is flushed after main returns.
+ConsoleBuffer* stdoutConsole = nullptr;
+StdoutBuffer* stdoutFile = nullptr;
+
+std::string StdoutFailure() {
+  return stdoutConsole != nullptr ? stdoutConsole->Failure()
+         : stdoutFile != nullptr  ? stdoutFile->Failure()
+                                  : std::string();
+}
 
 // Sets up one standard stream; true when it goes to a console.
 bool SetUpStream(DWORD which, int fd, std::ostream& stream) {
   const HANDLE h = ::GetStdHandle(which);
   DWORD mode = 0;
-  if (h == nullptr || h == INVALID_HANDLE_VALUE || !::GetConsoleMode(h, &mode)) {
+  const bool console = h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode);
+  if (!console) {
     std::fflush(nullptr);
     _setmode(fd, _O_BINARY);
-    return false;
   }
   // Never freed: std::cout and std::cerr are flushed after main returns.
-  stream.rdbuf(new ConsoleBuffer(h));
-  return true;
+  if (which == STD_OUTPUT_HANDLE && console) {
+    stream.rdbuf(stdoutConsole = new ConsoleBuffer(h));
+  } else if (which == STD_OUTPUT_HANDLE) {
+    stream.rdbuf(stdoutFile = new StdoutBuffer(fd));
+  } else if (console) {
+    stream.rdbuf(new ConsoleBuffer(h));
+  }
+  return console;
 }
 
 }  // namespace
@@ -121,6 +148,7 @@ Console SetUpConsole(int argc, char** argv) {
     console.progress = ::GetConsoleMode(h, &mode) &&
                        ::SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
+  console.outFailure = StdoutFailure;
   return console;
 }
 

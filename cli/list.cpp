@@ -23,13 +23,16 @@ namespace zorvik::cli {
 namespace {
 
 // Whether extract would unpack each entry; unknown for an entry whose bytes
-// cannot be read, which extract would fail.
+// cannot be read, which extract would fail: also one whose data runs past the
+// archive's end.
 class PackedQuery {
  public:
   explicit PackedQuery(const std::string& archive) : reader_(archive) {}
   std::optional<bool> IsPacked(std::size_t i) const {
+    const lod::TLODCatRec& rec = lod::LODCat[i];
+    if (std::uint64_t{rec.Position} + rec.Size > reader_.Size()) return std::nullopt;
     try {
-      return lod::IsPackedEntry(reader_, lod::LODCat[i]);
+      return lod::IsPackedEntry(reader_, rec);
     } catch (const lod::EInOutError&) {
       return std::nullopt;
     }

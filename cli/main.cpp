@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   const zorvik::cli::Console console = zorvik::cli::SetUpConsole(argc, argv);
   std::vector<const char*> args;
   for (const std::string& a : console.args) args.push_back(a.c_str());
-  zorvik::cli::Output io{std::cout, std::cerr, console.progress};
+  zorvik::cli::Output io{std::cout, std::cerr, console.progress, console.outFailure};
   return zorvik::cli::RunCli(static_cast<int>(args.size()), args.data(), io);
 }

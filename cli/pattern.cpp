@@ -82,8 +82,14 @@ bool IsPattern(std::string_view text) {
   return text.find_first_of("*?[") != std::string_view::npos;
 }
 
+Pattern::Pattern(std::string_view pattern) : p_(Decode(pattern)) {}
+
 bool MatchPattern(std::string_view pattern, std::string_view name) {
-  const std::u32string p = Decode(pattern);
+  return Pattern(pattern).Matches(name);
+}
+
+bool Pattern::Matches(std::string_view name) const {
+  const std::u32string& p = p_;
   const std::u32string s = Decode(name);
   // The usual greedy walk: on a mismatch, go back to the last '*' and let it
   // take one more character. Linear in practice, never exponential.

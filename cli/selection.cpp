@@ -36,14 +36,15 @@ bool ChooseEntries(const std::vector<std::string>& args, std::ostream& err,
     if (exact.at(a)) continue;
     bool any = false;
     if (IsPattern(a)) {
+      const Pattern pattern(a);
       for (std::size_t i = 0; i < count; ++i) {
-        if (!MatchPattern(a, names[i])) continue;
+        if (!pattern.Matches(names[i])) continue;
         take[i] = true;
         any = true;
       }
     }
     if (any || !reported.insert(a).second) continue;
-    WriteError(err, (IsPattern(a) ? "no entry matches '" : "no entry named '") + Printable(a) + "'");
+    WriteError(err, (IsPattern(a) ? "no entry matches '" : "no entry named '") + ShownArgument(a) + "'");
     allFound = false;
   }
   for (std::size_t i = 0; i < count; ++i)

@@ -57,6 +57,13 @@ std::string Printable(const std::string& utf8) {
   return out;
 }
 
+std::string ShownArgument(const std::string& utf8) {
+  constexpr std::size_t kShown = 80;
+  const std::string printable = Printable(utf8);
+  if (Width(printable) <= kShown) return printable;
+  return Shorten(printable, kShown) + "...";
+}
+
 std::string EntryLabel(std::size_t index, const std::string& utf8) {
   if (utf8.empty()) return "entry " + std::to_string(index) + " (empty name)";
   return Printable(utf8);

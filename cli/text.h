@@ -31,6 +31,10 @@ void WriteError(std::ostream& err, const std::string& message);
 // could take as commands, become '?'.
 std::string Printable(const std::string& utf8);
 
+// An argument as a message shows it: printable, and cut after 80 characters
+// with "..." put in their place, so that no argument floods the screen.
+std::string ShownArgument(const std::string& utf8);
+
 // Entry `index` with the decoded name `utf8` as a message names it: the
 // printable name, or "entry 12 (empty name)" when it has none.
 std::string EntryLabel(std::size_t index, const std::string& utf8);

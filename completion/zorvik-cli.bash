@@ -1,12 +1,64 @@
 # bash completion for zorvik-cli: subcommands, options, archives, and the
 # names of the entries of the archive already on the command line.
 
-# The entry names of archive $1, one a line, read from the table of `list`:
-# the name column runs from "Name" in the header to the two numbers at the end.
+# The entry names of archive $1, each ended by a zero byte, read from
+# `list --json`: one entry a line, its name the JSON string after "name":,
+# which the tool writes with no escapes but \" \\ \b \f \n \r \t and \u00XX.
 _zorvik_cli_entries() {
-  zorvik-cli list -- "$1" 2>/dev/null | awk '
-    NR == 1 { start = index($0, "Name"); next }
-    { s = substr($0, start); sub(/  +[0-9]+  +[0-9]+$/, "", s); sub(/ +$/, "", s); print s }'
+  zorvik-cli list --json -- "$1" 2>/dev/null | LC_ALL=C awk '
+    BEGIN { hex = "0123456789abcdef" }
+    {
+      at = index($0, "\"name\":\"")
+      if (at == 0) next
+      s = substr($0, at + 8); name = ""
+      for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1)
+        if (c == "\"") break
+        if (c != "\\") { name = name c; continue }
+        c = substr(s, ++i, 1)
+        if (c == "b") name = name "\b"
+        else if (c == "f") name = name "\f"
+        else if (c == "n") name = name "\n"
+        else if (c == "r") name = name "\r"
+        else if (c == "t") name = name "\t"
+        else if (c == "u") {
+          v = 0
+          for (k = 1; k <= 4; k++) v = v * 16 + index(hex, tolower(substr(s, i + k, 1))) - 1
+          name = name sprintf("%c", v); i += 4
+        } else name = name c
+      }
+      printf "%s%c", name, 0
+    }'
+}
+
+# Splits the word being completed, as typed, into what the shell will make of
+# it. Sets _zorvik_quote to the quote left open at its end (' or ", or empty),
+# _zorvik_before to the unquoted text before that quote, and _zorvik_word to
+# the whole unquoted word. Nothing is evaluated.
+_zorvik_cli_unquote() {
+  local word=$1 i=0 c quote="" text="" before=""
+  while ((i < ${#word})); do
+    c=${word:i:1}
+    if [[ $quote == "'" ]]; then
+      if [[ $c == "'" ]]; then quote=""; else text+=$c; fi
+    elif [[ $quote == '"' ]]; then
+      if [[ $c == '"' ]]; then
+        quote=""
+      elif [[ $c == '\' && $((i + 1)) -lt ${#word} && '$`"\' == *"${word:i+1:1}"* ]]; then
+        text+=${word:i+1:1}; ((i++))
+      else
+        text+=$c
+      fi
+    elif [[ $c == '\' ]]; then
+      ((i++)); text+=${word:i:1}
+    elif [[ $c == "'" || $c == '"' ]]; then
+      quote=$c; before=$text
+    else
+      text+=$c
+    fi
+    ((i++))
+  done
+  _zorvik_quote=$quote _zorvik_before=$before _zorvik_word=$text
 }
 
 _zorvik_cli() {
@@ -54,15 +106,29 @@ _zorvik_cli() {
   fi
   [[ $sub == list ]] && return
 
-  # Entry names after the archive; each one quoted as the shell needs it. The
-  # archive's word is unquoted by hand, never evaluated.
-  local archivePath=$archive name
-  archivePath=${archivePath//\\/}
-  archivePath=${archivePath//\'/}
-  archivePath=${archivePath//\"/}
+  # Entry names after the archive, compared with the word as the shell will
+  # read it. Inside a quote left open, the shell puts a completion after that
+  # quote and closes it: the rest of the name goes in quoted for that quote.
+  # Otherwise a completion takes the whole word, quoted as the shell needs.
+  local _zorvik_quote _zorvik_before _zorvik_word archivePath name rest
+  _zorvik_cli_unquote "$archive"
+  archivePath=$_zorvik_word
   __expand_tilde_by_ref archivePath
+  _zorvik_cli_unquote "$cur"
   COMPREPLY=()
-  while IFS= read -r name; do
-    [[ $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+  while IFS= read -r -d '' name; do
+    [[ $name == "$_zorvik_word"* ]] || continue
+    case $_zorvik_quote in
+      "'")
+        rest=${name:${#_zorvik_before}}
+        COMPREPLY+=("${rest//\'/\'\\\'\'}")
+        ;;
+      '"')
+        rest=${name:${#_zorvik_before}}
+        rest=${rest//\\/\\\\}; rest=${rest//\"/\\\"}; rest=${rest//\$/\\\$}; rest=${rest//\`/\\\`}
+        COMPREPLY+=("$rest")
+        ;;
+      *) COMPREPLY+=("$(printf '%q' "$name")") ;;
+    esac
   done < <(_zorvik_cli_entries "$archivePath")
 } && complete -F _zorvik_cli zorvik-cli

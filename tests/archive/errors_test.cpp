@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 
 #include "archive/codepage.h"
 #include "archive/errors.h"
@@ -54,6 +55,23 @@ TEST(CodePage, DecodesCp1251ToUtf8) {
   EXPECT_EQ(lod::Cp1251ToUtf8("\xB9"), "№");
   EXPECT_EQ(lod::Cp1251ToUtf8("\x98"), "\xC2\x98");  // undefined byte kept as U+0098
   EXPECT_EQ(lod::Cp1251ToUtf8(""), "");
+}
+
+// The whole code page, from a table of our own: no converter of the system
+// is asked, so none can be missing.
+TEST(CodePage, EveryByteDecodesAsCodePage1251) {
+  std::string ascii;
+  for (int b = 1; b < 0x80; ++b) ascii.push_back(static_cast<char>(b));
+  EXPECT_EQ(lod::Cp1251ToUtf8(ascii), ascii);
+
+  std::string high;
+  for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
+  // 0x98 is undefined in the code page; it decodes to U+0098 on every system.
+  const std::u8string expected =
+      u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
+      u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+  EXPECT_EQ(lod::Cp1251ToUtf8(high), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(lod::Cp1251ToUtf8(std::string(1, '\0')), std::string(1, '\0'));
 }
 
 }  // namespace

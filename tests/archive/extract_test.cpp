@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,45 @@ TEST_F(ExtractTest, SizeZeroGivesAnEmptyFile) {
   EXPECT_EQ(ReadFile(out / "zero"), "");
 }
 
-TEST_F(ExtractTest, EntryCloserThan50BytesToTheEndFailsEvenRaw) {
-  Open(LodBuilder().Add("short", std::string(49, 's')).Build());
-  for (const bool unpack : {true, false}) {
-    EXPECT_EQ(Failure([&] { Save(0, unpack); }), "Read beyond end of file");
-    EXPECT_TRUE(OutFiles().empty());
+// Less than 50 bytes before the archive's end there is no room for the two
+// test bytes, so no stream can start there: a complete entry is copied raw,
+// with the switch on or off. Only an entry whose own bytes run past the end
+// fails.
+TEST_F(ExtractTest, EntryNearTheArchivesEndIsCopiedRawWhenItsDataIsThere) {
+  struct Case {
+    const char* what;
+    std::string data;                      // the archive's last bytes
+    std::optional<std::uint32_t> size;     // claimed, when not the data's
+    std::string written;                   // empty with `failure`
+    std::string failure;
+  };
+  const std::string streamStart = std::string(48, 'h') + "\x78";  // only one test byte
+  const Case cases[] = {
+      {"49 bytes", std::string(49, 's'), {}, std::string(49, 's'), ""},
+      {"one test byte", streamStart, {}, streamStart, ""},
+      {"48 bytes", std::string(48, 'h'), {}, std::string(48, 'h'), ""},
+      {"1 byte", "x", {}, "x", ""},
+      {"empty, at the very end", "", {}, "", ""},
+      {"data cut short", std::string(30, 'c'), 40u, "", "Read beyond end of file"},
+      {"packed, cut in its header", std::string(40, 'h'), 60u, "", "Read beyond end of file"},
+  };
+  for (const Case& c : cases) {
+    for (const bool unpack : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (unpack ? ", unpack" : ", raw"));
+      TempDir dest;
+      Open(LodBuilder()
+               .Add("first", Packed(kText))
+               .Add(LodBuilder::Record{"last", c.data, {}, c.size})
+               .Build());
+      lod::SaveLODEntry(LODCat[0], dest.folder(), archive, unpack);
+      EXPECT_EQ(Failure([&] { lod::SaveLODEntry(LODCat[1], dest.folder(), archive, unpack); }), c.failure);
+      EXPECT_EQ(Failure([&] { lod::TestLODEntry(LODCat[1], archive, unpack); }), c.failure);
+      if (c.failure.empty()) {
+        EXPECT_EQ(ReadFile(dest / "last"), c.written);
+      } else {
+        EXPECT_EQ(FilesIn(dest.path()), std::vector<std::string>{"first"});
+      }
+    }
   }
 }
 

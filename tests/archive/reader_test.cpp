@@ -63,13 +63,13 @@ TEST_F(ExtractTest, PackedTestReadsTheTwoBytesAfterTheHeader) {
            .Add("tiny", "0123456789")  // 78 9C follows it, but it is too short to hold a stream
            .Add("filler", std::string(38, 'f') + "\x78\x9C" + std::string(20, 'g'))
            .Add("plain", std::string(60, 'p'))
-           .Add("last", std::string(49, 'l'))  // ends less than 50 bytes before the archive's end
+           .Add("last", std::string(48, 'l') + "\x78")  // one test byte before the archive's end
            .Build());
   const lod::ArchiveReader reader(archive);
   EXPECT_TRUE(lod::IsPackedEntry(reader, LODCat[0]));
   EXPECT_FALSE(lod::IsPackedEntry(reader, LODCat[1]));
   EXPECT_FALSE(lod::IsPackedEntry(reader, LODCat[3]));
-  EXPECT_EQ(Failure([&] { lod::IsPackedEntry(reader, LODCat[4]); }), "Read beyond end of file");
+  EXPECT_FALSE(lod::IsPackedEntry(reader, LODCat[4]));  // no room for a stream
   EXPECT_EQ(reader.Size(), fs::file_size(archive));
 }
 

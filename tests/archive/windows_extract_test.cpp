@@ -145,18 +145,4 @@ TEST_F(ExtractTest, CyrillicFoldersAndNamesGoThroughTheWideApi) {
   EXPECT_EQ(ReadFile(fs::path(written)), kText);
 }
 
-TEST(CodePage, EveryByteDecodesAsCodePage1251) {
-  std::string ascii;
-  for (int b = 1; b < 0x80; ++b) ascii.push_back(static_cast<char>(b));
-  EXPECT_EQ(lod::Cp1251ToUtf8(ascii), ascii);
-
-  std::string high;
-  for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
-  // 0x98 is undefined in the code page; it decodes to U+0098 on every system.
-  const std::u8string expected =
-      u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
-      u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
-  EXPECT_EQ(lod::Cp1251ToUtf8(high), Utf8(expected));
-}
-
 }  // namespace

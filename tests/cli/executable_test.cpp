@@ -83,7 +83,7 @@ TEST_F(ExecutableTest, UsageError) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "zorvik-cli: The following argument was not expected: --bogus\n"
+            "zorvik-cli: unknown option '--bogus'\n"
             "Run with --help for more information.\n");
 }
 
@@ -144,12 +144,22 @@ TEST_F(ExecutableTest, ListJsonOnStandardOutput) {
             "}\n");
 }
 
+// Whatever a command writes to standard output, a write that fails is a
+// failure of the run, with the system's reason.
 TEST_F(ExecutableTest, AFullStandardOutputIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  WriteFile(work / "game.lod", LodBuilder().Add("a.txt", "x").Build());
-  const Result r = RunTool({"list", "game.lod"}, work.path(), "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zorvik-cli: cannot write to standard output\n");
+  WriteFile(work / "game.lod", LodBuilder().Add("a.txt", "x").Add("b.txt", std::string(60, 'b')).Build());
+  const std::vector<std::vector<std::string>> cases = {
+      {"list", "game.lod"}, {"list", "--json", "game.lod"}, {"cat", "game.lod", "a.txt"},
+      {"test", "game.lod"}, {"--help"},                     {"--version"},
+      {"extract", "--help"},
+  };
+  for (const auto& args : cases) {
+    const Result r = RunTool(args, work.path(), "/dev/full");
+    EXPECT_EQ(r.status, 1) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err, "zorvik-cli: cannot write to standard output: No space left on device\n")
+        << ::testing::PrintToString(args);
+  }
 }
 
 }  // namespace

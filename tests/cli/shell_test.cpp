@@ -2,7 +2,16 @@
 // --keep-old-files, and messages that name every entry readably.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -10,8 +19,10 @@
 #include <vector>
 
 #include "cli/pattern.h"
+#include "cli/text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/lod_builder.h"
+#include "tests/support/ro_mount.h"
 
 namespace fs = std::filesystem;
 using clitest::Cli;
@@ -211,12 +222,73 @@ TEST_F(ShellTest, CatWritesNothingOfAFailingEntry) {
   EXPECT_EQ(r.err, "zorvik-cli: sum.bin: data error.\n");
 }
 
+// An entry too large to be held in memory goes through a scratch file in the
+// temporary folder that TMPDIR names. When that folder fails, not a byte of
+// the entry reaches standard output, and the message says what failed.
+TEST_F(ShellTest, CatSaysWhenTheTemporaryFolderFails) {
+  const std::string big(20u << 20, 'b');
+  Archive(LodBuilder().Add("small.txt", "small ").Add("big.bin", Packed(big)));
+  struct Folder {
+    std::string what;
+    fs::path path;
+    std::string err;  // empty: cat succeeds
+  };
+  std::vector<Folder> folders;
+  folders.push_back({"working", src / "tmp", ""});
+  fs::create_directory(src / "tmp");
+  folders.push_back({"missing", src / "none", "zorvik-cli: big.bin: Temporary folder " +
+                                                  (src / "none").string() + " not found.\n"});
+  lodtest::ReadOnlyMount readOnly;
+  if (readOnly.available() && readOnly.MakeReadOnly())
+    folders.push_back({"read-only", readOnly.path(), "zorvik-cli: big.bin: Temporary folder " +
+                                                         readOnly.path().string() + ": File access denied.\n"});
+  else if (::geteuid() != 0) {
+    fs::create_directory(src / "locked");
+    fs::permissions(src / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    folders.push_back({"read-only", src / "locked", "zorvik-cli: big.bin: Temporary folder " +
+                                                        (src / "locked").string() + ": File access denied.\n"});
+  }
+  lodtest::SmallMount small(4);
+  if (small.available())
+    folders.push_back({"full", small.path(), "zorvik-cli: big.bin: Temporary folder " +
+                                                 small.path().string() + ": Disk full.\n"});
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  for (const Folder& f : folders) {
+    ::setenv("TMPDIR", f.path.c_str(), 1);
+    const Result r = Cli({"cat", archive, "small.txt", "big.bin"});
+    EXPECT_EQ(r.err, f.err) << f.what;
+    EXPECT_EQ(r.status, f.err.empty() ? 0 : 1) << f.what;
+    EXPECT_TRUE(r.out == (f.err.empty() ? "small " + big : "small ")) << f.what << ": " << r.out.size();
+  }
+  // Over the file-size limit: the same as a full folder, also without root.
+  ::setenv("TMPDIR", (src / "tmp").c_str(), 1);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlim_t was = limit.rlim_cur;
+  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = 10u << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Result r = Cli({"cat", archive, "small.txt", "big.bin"});
+  limit.rlim_cur = was;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "small ");
+  EXPECT_EQ(r.err, "zorvik-cli: big.bin: Temporary folder " + (src / "tmp").string() + ": Disk full.\n");
+
+  if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (!small.available()) GTEST_SKIP() << "a full temporary folder needs the right to mount (root)";
+}
+
 LodBuilder PackedAndNot() {
   return std::move(LodBuilder()
                        .Add("packed.txt", Packed(kText))
                        .Add("raw.bin", std::string(100, 'r'))
                        .Add("small", "x\x78\x9c")
-                       .Add(LodBuilder::Record{"far.bin", "", 1000000u, 60u}));
+                       .Add(LodBuilder::Record{"far.bin", "", 1000000u, 60u})
+                       // A stream's start is there, but the entry claims 1 GB.
+                       .Add(LodBuilder::Record{"huge.bin", Packed(kText), {}, 1000000000u}));
 }
 
 TEST_F(ShellTest, ListLongTellsWhichEntriesExtractUnpacks) {
@@ -224,26 +296,64 @@ TEST_F(ShellTest, ListLongTellsWhichEntriesExtractUnpacks) {
   Result r = Cli({"list", "-l", archive});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  const std::string packedSize = std::to_string(Packed(kText).size());
-  const std::string rawAt = std::to_string(416 + Packed(kText).size());
-  const std::string smallAt = std::to_string(416 + Packed(kText).size() + 100);
-  EXPECT_EQ(r.out,
-            "Index  Name        Position  Size  Packed\n"
-            "    0  packed.txt       416    " + packedSize + "  yes\n"
-            "    1  raw.bin          " + rawAt + "   100  no\n"
-            "    2  small            " + smallAt + "     3  no\n"
-            "    3  far.bin      1000288    60  ?\n");
+  const std::size_t packedSize = Packed(kText).size();
+  const auto row = [](int index, const char* name, std::size_t position, std::size_t size,
+                      const char* packed) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%5d  %-10s  %8zu  %10zu  %s\n", index, name, position, size, packed);
+    return std::string(line);
+  };
+  EXPECT_EQ(r.out, "Index  Name        Position        Size  Packed\n" +
+                       row(0, "packed.txt", 448, packedSize, "yes") +
+                       row(1, "raw.bin", 448 + packedSize, 100, "no") +
+                       row(2, "small", 548 + packedSize, 3, "no") +
+                       row(3, "far.bin", 1000288, 60, "?") +
+                       row(4, "huge.bin", 551 + packedSize, 1000000000, "?"));
   r = Cli({"list", "--long", "--json", archive});
   ASSERT_EQ(r.status, 0);
   const auto j = nlohmann::json::parse(r.out);
-  ASSERT_EQ(j["entries"].size(), 4u);
+  ASSERT_EQ(j["entries"].size(), 5u);
   EXPECT_EQ(j["entries"][0]["packed"], true);
   EXPECT_EQ(j["entries"][1]["packed"], false);
   EXPECT_EQ(j["entries"][2]["packed"], false);
   EXPECT_TRUE(j["entries"][3]["packed"].is_null());
+  EXPECT_TRUE(j["entries"][4]["packed"].is_null());
   // Without --long, no such column or key.
   EXPECT_EQ(Cli({"list", archive}).out.find("Packed"), std::string::npos);
   EXPECT_EQ(Cli({"list", "--json", archive}).out.find("\"packed\""), std::string::npos);
+}
+
+// The archive's last entry, complete but too short for the test bytes after
+// its header to be in the file: written raw by every command, unpacking or
+// not. One whose own bytes run past the end still fails.
+TEST_F(ShellTest, ASmallEntryAtTheArchivesEndIsWrittenRaw) {
+  WriteFile(archive, LodBuilder().Add("a.txt", Packed(kText)).Add("tail.bin", "tail").Build());
+  for (const bool raw : {false, true}) {
+    TempDir dest;
+    std::vector<std::string> args{"extract", "-C", dest.folder(), archive};
+    if (raw) args.insert(args.begin() + 1, "--raw");
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dest / "tail.bin"), "tail");
+    EXPECT_EQ(ReadFile(dest / "a.txt"), raw ? Packed(kText) : kText);
+    const Result c = raw ? Cli({"cat", "--raw", archive, "tail.bin"}) : Cli({"cat", archive, "tail.bin"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.out, "tail");
+  }
+  EXPECT_EQ(Cli({"test", archive}).out, "2 entries tested, 0 failed\n");
+  const std::string listed = Cli({"list", "-l", archive}).out;
+  EXPECT_EQ(listed.substr(listed.rfind("  ")), "  no\n");
+
+  WriteFile(archive, LodBuilder().Add(LodBuilder::Record{"cut.bin", "tail", {}, 10u}).Build());
+  Result r = Cli({"extract", "--raw", "-C", out.folder(), archive});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zorvik-cli: cut.bin: Read beyond end of file.\n");
+  r = Cli({"cat", "--raw", archive, "cut.bin"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zorvik-cli: cut.bin: Read beyond end of file.\n");
+  EXPECT_EQ(Cli({"test", archive}).out, "cut.bin: Read beyond end of file.\n1 entry tested, 1 failed\n");
+  EXPECT_TRUE(OutFiles().empty());
 }
 
 // The JSON is written by hand for speed: every byte a name can hold comes out
@@ -332,6 +442,231 @@ TEST_F(ShellTest, AnEmptyNameIsNamedByIndex) {
   WriteFile(src / "one.lod", LodBuilder().Add("", std::string(60, 'p')).Build());
   r = Cli({"extract", "-C", out.folder(), (src / "one.lod").string()}, /*progress=*/true);
   EXPECT_EQ(r.err.rfind("\r\033[K[1/1] entry 0 (empty name)\r\033[Kzorvik-cli: entry 0 (empty name): ", 0), 0u) << r.err;
+}
+
+// NAMEs reach the matcher byte for byte as typed, whatever the option
+// parser would make of them: brackets, commas, blanks, and after "--" a
+// leading '-'.
+TEST_F(ShellTest, NamesAreTakenAsTyped) {
+  const std::vector<std::string> names = {"[x]", "x",  "a",      "b",         "[a,b]", "*",
+                                          "-rf", "a,b", "[]", "my file.txt", "--"};
+  LodBuilder plain, failing;
+  for (const std::string& n : names) {
+    plain.Add(n, n + ";");
+    failing.Add(n, clitest::BadChecksumPacked());
+  }
+  Archive(plain);
+  const std::string failingArchive = (src / "failing.lod").string();
+  WriteFile(failingArchive, failing.Build() + std::string(64, '\0'));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> chosen;  // in catalog order
+  };
+  const Case cases[] = {
+      {{"[x]"}, {"[x]"}},
+      {{"[a,b]"}, {"[a,b]"}},
+      {{"[*]"}, {"*"}},  // a pattern: the star itself
+      {{"[]"}, {"[]"}},
+      {{"a,b"}, {"a,b"}},
+      {{"my file.txt"}, {"my file.txt"}},
+      {{"--", "-rf"}, {"-rf"}},
+      {{"x", "--", "-rf", "[x]"}, {"[x]", "x", "-rf"}},
+      {{"--", "--", "a"}, {"a", "--"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::string contents, failures;
+    for (const std::string& n : c.chosen) {
+      contents += n + ";";
+      failures += n + ": data error.\n";
+    }
+    TempDir dest;
+    std::vector<std::string> extract{"extract", "-C", dest.folder(), archive}, cat{"cat", archive},
+        test{"test", failingArchive};
+    for (auto* args : {&extract, &cat, &test}) args->insert(args->end(), c.args.begin(), c.args.end());
+    Result r = Cli(extract);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> files = c.chosen;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(lodtest::FilesIn(dest.path()), files);
+    r = Cli(cat);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, contents);
+    r = Cli(test);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, failures + zorvik::cli::Entries(c.chosen.size()) + " tested, " +
+                         std::to_string(c.chosen.size()) + " failed\n");
+  }
+}
+
+// An option the program does not know is named as such, with the way to give
+// a NAME that starts with '-'.
+TEST_F(ShellTest, AnUnknownOptionPointsToTheEndOfOptions) {
+  Archive(LodBuilder().Add("-rf", "x"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string hint = "; a NAME that starts with '-' goes after '--': zorvik-cli ";
+  const Case cases[] = {
+      {{"cat", archive, "-rf"}, "unknown option '-rf'" + hint + "cat ARCHIVE -- -rf"},
+      {{"extract", "-rf", archive}, "unknown option '-rf'" + hint + "extract ARCHIVE -- -rf"},
+      {{"extract", "-kx", archive}, "unknown option '-kx'" + hint + "extract ARCHIVE -- -kx"},
+      {{"test", archive, "--rf=1"}, "unknown option '--rf=1'" + hint + "test ARCHIVE -- --rf=1"},
+      {{"list", archive, "-x"}, "unknown option '-x'"},
+      {{"extract", "-j", "[4]", archive}, "--jobs: Value [4] not in range 1 to 256"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zorvik-cli: " + c.err + "\nRun with --help for more information.\n")
+        << ::testing::PrintToString(c.args);
+  }
+  // Options that do exist are no such thing, wherever they stand.
+  const Result r = Cli({"extract", archive, "-kC", out.folder(), "--jobs=2", "--", "-rf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(out / "-rf"), "x");
+}
+
+// A huge argument is cut short in messages; a pattern is read once, not once
+// for every entry.
+TEST_F(ShellTest, AHugePatternIsCutInMessages) {
+  LodBuilder b;
+  for (int i = 0; i < 1000; ++i) b.Add("e" + std::to_string(i), "");
+  Archive(b);
+  const std::string pattern = std::string(100000, 'z') + "*";
+  const Result r = Cli({"test", archive, pattern});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zorvik-cli: no entry matches '" + std::string(80, 'z') + "...'\n");
+}
+
+// Names that need quoting in a shell, every way.
+LodBuilder CompletionArchive() {
+  return std::move(LodBuilder()
+                       .Add("my file.txt", "1")
+                       .Add("my folder.bin", "2")
+                       .Add("\xEA\xE0\xF0\xF2\xE0 bin.dat", "3")  // "карта bin.dat"
+                       .Add("trail ", "4")
+                       .Add("it's.txt", "5")
+                       .Add("plain.txt", "6")
+                       .Add("a\"q$.txt", "7"));
+}
+
+// The bash completion offers entry names that the shell reads back as they
+// are: the word typed so far is compared unquoted, and each completion is
+// quoted for the quote left open in it, or as a whole word.
+TEST_F(ShellTest, BashCompletionQuotesEntryNames) {
+  const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0)
+    GTEST_SKIP() << "no bash or bash-completion";
+  Archive(CompletionArchive());
+  const fs::path script = src / "complete.sh";
+  WriteFile(script,
+            "export LC_ALL=C.UTF-8\n"
+            "source " + std::string(kBashCompletion) + "\n"
+            "source " ZORVIK_COMPLETION_PATH "\n"
+            "PATH=" + fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":$PATH\n"
+            "COMP_WORDS=(zorvik-cli cat \"$ZORVIK_ARCHIVE\" \"$ZORVIK_CUR\"); COMP_CWORD=3\n"
+            "COMP_LINE=\"zorvik-cli cat $ZORVIK_ARCHIVE $ZORVIK_CUR\"; COMP_POINT=${#COMP_LINE}\n"
+            "_zorvik_cli\n"
+            "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  struct Case {
+    std::string typed;
+    std::string offered;  // each completion followed by '|'
+  };
+  const Case cases[] = {
+      {"", "my\\ file.txt|my\\ folder.bin|карта\\ bin.dat|trail\\ |it\\'s.txt|plain.txt|a\\\"q\\$.txt|"},
+      {"my", "my\\ file.txt|my\\ folder.bin|"},
+      {"my\\ ", "my\\ file.txt|my\\ folder.bin|"},
+      {"my\\ fi", "my\\ file.txt|"},
+      {"my' 'fo", "my\\ folder.bin|"},
+      {"карта\\ ", "карта\\ bin.dat|"},
+      {"tr", "trail\\ |"},
+      // After a quote left open, the rest of the name as that quote needs it.
+      {"'my f", "my file.txt|my folder.bin|"},
+      {"'trail", "trail |"},
+      {"'it", "it'\\''s.txt|"},
+      {"my' f", " file.txt| folder.bin|"},
+      {"\"my f", "my file.txt|my folder.bin|"},
+      {"\"a\\\"", "a\\\"q\\$.txt|"},
+      {"my\\ x", ""},
+  };
+  const fs::path offered = src / "offered";
+  for (const Case& c : cases) {
+    ::setenv("ZORVIK_ARCHIVE", archive.c_str(), 1);
+    ::setenv("ZORVIK_CUR", c.typed.c_str(), 1);
+    const std::string command = "bash " + script.string() + " > " + offered.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(offered);
+    EXPECT_EQ(ReadFile(offered), c.offered) << "typed: " << c.typed;
+  }
+  ::unsetenv("ZORVIK_ARCHIVE");
+  ::unsetenv("ZORVIK_CUR");
+}
+
+// The same as a person meets it: bash reads the keys from a terminal, TAB
+// completes the word in place, and the line then runs, so the words the
+// shell made of the completed line are seen.
+TEST_F(ShellTest, BashCompletionAtATerminal) {
+  const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0)
+    GTEST_SKIP() << "no bash or bash-completion";
+  Archive(CompletionArchive());
+  struct Case {
+    std::string typed;
+    std::string word;  // the last word of the completed line
+  };
+  const Case cases[] = {
+      {"my", "my f"},  // as far as the two names agree
+      {"my\\ fi", "my file.txt"},
+      {"'my fi", "my file.txt"},
+      {"\"my fo", "my folder.bin"},
+      {"my' fo", "my folder.bin"},
+      {"карта\\ ", "карта bin.dat"},
+      {"tr", "trail "},
+      {"'it", "it's.txt"},
+      {"\"a\\\"", "a\"q$.txt"},
+  };
+  for (const Case& c : cases) {
+    int fd = -1;
+    const pid_t pid = ::forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("PS1", "$ ", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      const std::string path = fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":" + std::getenv("PATH");
+      ::setenv("PATH", path.c_str(), 1);
+      ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Readline takes the keys in order: the completion is done before ^A
+    // goes to the start of the line to run it under printf.
+    const std::string keys = "source " + std::string(kBashCompletion) + "; source " ZORVIK_COMPLETION_PATH "\n" +
+                             "zorvik-cli cat " + archive + " " + c.typed + "\t\x01printf '<%s>' \n" + "exit\n";
+    ASSERT_EQ(::write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    std::string screen;
+    char buf[4096];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 30000) <= 0) break;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      screen.append(buf, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fd);
+    const std::string start = "<zorvik-cli><cat><" + archive + "><";
+    const std::size_t at = screen.rfind(start);
+    ASSERT_NE(at, std::string::npos) << "typed: " << c.typed << "\nscreen: " << screen;
+    // The words end where the next prompt begins.
+    std::string words = screen.substr(at + start.size());
+    words = words.substr(0, words.find_first_of("\r\n\x1b"));
+    words = words.substr(0, words.find(">$ ") == std::string::npos ? words.size() : words.find(">$ ") + 1);
+    EXPECT_EQ(words, c.word + ">") << "typed: " << c.typed;
+  }
 }
 
 }  // namespace

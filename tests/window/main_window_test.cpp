@@ -304,6 +304,25 @@ TEST_F(MainWindowTest, SaveAllStopsAtAFailingEntry) {
   EXPECT_FALSE(view.walkingShown);
 }
 
+// The archive's last entry lies less than 50 bytes before its end: no room
+// for a stream, so it is written as stored, with unpacking on or off.
+TEST_F(MainWindowTest, SaveAllWritesASmallLastEntryAsStored) {
+  for (bool unpack : {true, false}) {
+    TempDir dir;
+    const fs::path archive = dir / "small.lod";
+    lodtest::WriteFile(archive, LodBuilder().Add("first.txt", "one").Add("last.txt", "tail").Build());
+    opened(archive.string());
+    view.unpackOn = unpack;
+    TempDir out;
+    dialogs.dirAnswers.push_back(out.path().string());
+    window.saveAll();
+    EXPECT_EQ(dialogs.log, Log{kSaveAllPrompt});
+    EXPECT_EQ(ReadOrMark(out / "first.txt"), "one");
+    EXPECT_EQ(ReadOrMark(out / "last.txt"), "tail");
+    EXPECT_FALSE(view.progressShown);
+  }
+}
+
 TEST_F(MainWindowTest, SaveAllWithoutEntriesOrCancelled) {
   // No archive: a folder is still asked for, the bar shown and hidden.
   TempDir out;
