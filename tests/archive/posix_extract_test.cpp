@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "extract_fixture.h"
-#include "ro_mount.h"
+#include "small_tmpfs.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;
@@ -63,7 +63,7 @@ TEST_F(ExtractTest, PipesAndDevicesAtTheOutputNameAreNotReplaced) {
 }
 
 TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
-  lodtest::ReadOnlyMount media;
+  lodtest::SmallTmpfs media;
   if (!media.available()) GTEST_SKIP() << "cannot mount here";
   const std::string path = (media.path() / "ro.lod").string();
   WriteFile(path, LodBuilder().Add("e.txt", Packed(kText)).Build());
