@@ -103,6 +103,10 @@ void PreparedEntry::Commit() {
   GuardMemory([&] { file_->Commit(); });
 }
 
+bool PreparedEntry::CommitIfFree() {
+  return GuardMemory([&] { return file_->CommitIfFree(); });
+}
+
 std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec,
                                              const std::string& Folder, bool Unpack,
                                              const std::string& OutName) {

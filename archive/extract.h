@@ -74,6 +74,10 @@ class PreparedEntry {
   // does. Every refusal of the final name (a folder, a file without write
   // permission, the archive itself) happens here at the latest.
   void Commit();
+  // Gives the file its final name only if nothing has that name, not even
+  // something that appeared while the entry was being written; false, and
+  // nothing replaced, when the name is taken.
+  bool CommitIfFree();
 
  private:
   friend std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader&, const TLODCatRec&,

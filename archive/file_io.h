@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,20 @@ void ForceNamedTemporaryFiles(bool on);
 // before any other thread starts. A write past a file-size limit then fails
 // with "Disk full" instead of killing the process, and an interrupt, a
 // termination request or a hang-up removes the named temporary files being
-// written before the process ends with that signal's usual status.
+// written (however many) before the process ends with that signal's usual
+// status.
 void InstallSignalHandling();
+
+// Runs `start` with the signals that InstallSignalHandling handles held back
+// from the calling thread; threads that `start` starts inherit that and keep
+// it, so the handler only ever runs on the threads that started before.
+// Worker threads are started this way. Just runs `start` on Windows.
+void StartWithSignalsHeldBack(const std::function<void()>& start);
+
+// How many more files this process may open at once, less a few kept for the
+// program's own use (its archive, listing a folder, committing a file): 0 when
+// that leaves none. SIZE_MAX where the system sets no small limit.
+std::size_t OpenFileBudget();
 
 // An existing file opened for reading only.
 class InputFile {
@@ -113,13 +126,20 @@ class OutputFile {
   // Appends n bytes; a short write throws EInOutError 101 ("Disk full").
   void Write(const void* data, std::size_t n);
   // Closes the temporary file and moves it over the final name. A symbolic
-  // link at the final name is replaced, not followed.
+  // link at the final name is replaced, not followed; whatever else may not
+  // be replaced (see the constructor) is refused, also when it appeared at
+  // the name while the file was being written.
   void Commit();
+  // Like Commit, but nothing at the final name is ever replaced, whatever it
+  // is or however late it appeared: false when the name is taken, and the
+  // file stays uncommitted.
+  bool CommitIfFree();
 
  private:
+  bool Finish(bool replace);
   std::string finalPath_;
   std::string tempPath_;  // empty while the file has no name yet
-  [[maybe_unused]] int tempSlot_ = -1;  // POSIX: where the signal handlers find tempPath_
+  [[maybe_unused]] void* tempSlot_ = nullptr;  // POSIX: where the signal handlers find tempPath_
   [[maybe_unused]] bool deletePending_ = false;  // Windows: the system removes the file on close
   FileId mustNotBe_;
   std::intptr_t handle_;

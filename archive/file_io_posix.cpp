@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "archive/errors.h"
 #include "archive/file_io.h"
@@ -93,41 +97,63 @@ bool LinkUnnamed(int fd, const std::string& path) {
 }
 
 // The named temporary files being written, where a signal handler can reach
-// them: fixed slots, claimed and released with atomics only.
+// them: blocks of slots claimed and released with atomics only. A block is
+// added when every slot is taken and never freed, so the handler can walk
+// them at any moment and no number of threads runs out of slots.
 struct TempSlot {
   enum : int { kFree, kFilling, kLive };
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
 };
-constexpr int kTempSlots = 64;
-TempSlot tempSlots[kTempSlots];
+struct TempBlock {
+  TempSlot slots[64];
+  std::atomic<TempBlock*> next{nullptr};
+};
+TempBlock firstTempBlock;
 
-// Claims a slot for `path`; -1 when none is free or the path does not fit,
-// in which case only the destructor removes the file.
-int RegisterTemp(const std::string& path) {
-  if (path.size() >= sizeof TempSlot::path) return -1;
-  for (int i = 0; i < kTempSlots; ++i) {
-    int expected = TempSlot::kFree;
-    if (tempSlots[i].state.compare_exchange_strong(expected, TempSlot::kFilling)) {
-      std::memcpy(tempSlots[i].path, path.c_str(), path.size() + 1);
-      tempSlots[i].state.store(TempSlot::kLive, std::memory_order_release);
-      return i;
+// Set by the handler before it removes anything. A file created after the
+// handler passed its slot is removed by its creator, which checks this flag
+// after creating it (see CreateTemp).
+std::atomic<bool> dying{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<TempBlock*>::is_always_lock_free);
+
+// Claims a slot for `path`; nullptr when the path is too long to name any
+// file (the system refuses to create it then). Throws std::bad_alloc when a
+// new block cannot be had.
+TempSlot* RegisterTemp(const std::string& path) {
+  if (path.size() >= sizeof TempSlot::path) return nullptr;
+  for (TempBlock* block = &firstTempBlock;;) {
+    for (TempSlot& slot : block->slots) {
+      int expected = TempSlot::kFree;
+      if (slot.state.compare_exchange_strong(expected, TempSlot::kFilling)) {
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(TempSlot::kLive);
+        return &slot;
+      }
     }
+    TempBlock* next = block->next.load();
+    if (next == nullptr) {
+      auto fresh = std::make_unique<TempBlock>();
+      if (block->next.compare_exchange_strong(next, fresh.get())) next = fresh.release();
+    }
+    block = next;
   }
-  return -1;
 }
 
-void ReleaseTemp(int& slot) {
-  if (slot >= 0) tempSlots[slot].state.store(TempSlot::kFree, std::memory_order_release);
-  slot = -1;
+void ReleaseTemp(void*& slot) {
+  if (slot != nullptr) static_cast<TempSlot*>(slot)->state.store(TempSlot::kFree);
+  slot = nullptr;
 }
 
 // Removes the temporary files being written, then lets the signal end the
 // process as it would have (the handler was installed with SA_RESETHAND).
 extern "C" void RemoveTempsAndDie(int sig) {
   const int saved = errno;
-  for (TempSlot& slot : tempSlots)
-    if (slot.state.load(std::memory_order_acquire) == TempSlot::kLive) ::unlink(slot.path);
+  dying.store(true);
+  for (TempBlock* block = &firstTempBlock; block != nullptr; block = block->next.load())
+    for (TempSlot& slot : block->slots)
+      if (slot.state.load() == TempSlot::kLive) ::unlink(slot.path);
   errno = saved;
   ::raise(sig);
 }
@@ -144,9 +170,52 @@ bool NamedTempForced() {
   return forced == 1;
 }
 
-// Our own temporary files are named ".zorvik-PID-N.tmp". One left behind by a
-// process that no longer exists (killed outright, or by a power cut) is
-// removed the first time this process writes into that folder.
+// Our temporary files are named ".zorvik-PID-N.tmp", both numbers in plain
+// decimal as std::to_string writes them: no sign, no blank, no leading zero,
+// and a PID of at least 1.
+constexpr std::string_view kTempPrefix = ".zorvik-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+bool IsPlainNumber(std::string_view s, bool zeroAllowed) {
+  if (s.empty() || s.size() > 20) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return s[0] != '0' || (zeroAllowed && s.size() == 1);
+}
+
+bool IsTempName(std::string_view name) {
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+  name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  const auto dash = name.find('-');
+  return dash != std::string_view::npos && IsPlainNumber(name.substr(0, dash), false) &&
+         IsPlainNumber(name.substr(dash + 1), true);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the file `name` in the folder open as `dir` when it is a temporary
+// file that nobody writes any more: a regular file of this user that can be
+// locked. Every writer holds its temporary file locked for its whole life, so
+// a lock that cannot be had means a live writer, in this process or another,
+// on this machine or another sharing the folder.
+void RemoveIfAbandoned(int dir, const char* name) {
+  struct stat named;
+  if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != ::geteuid())
+    return;
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir, name, O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir, name, O_WRONLY | kFlags);
+  if (fd < 0) return;
+  struct stat opened, now;
+  if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened))
+    ::unlinkat(dir, name, 0);
+  ::close(fd);
+}
+
+// Temporary files left behind (by a process killed outright, or a power cut)
+// are removed the first time this process writes into their folder.
 void RemoveStaleTemps(const std::string& folder) {
   static std::mutex mutex;
   static std::set<std::string> swept;
@@ -156,32 +225,45 @@ void RemoveStaleTemps(const std::string& folder) {
   }
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const pid_t self = ::getpid();
-  while (const dirent* e = ::readdir(dir)) {
-    long pid = 0;
-    unsigned long n = 0;
-    int end = 0;
-    if (std::sscanf(e->d_name, ".zorvik-%ld-%lu.tmp%n", &pid, &n, &end) != 2) continue;
-    if (e->d_name[end] != '\0' || pid <= 0 || pid == self) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
-    ::unlinkat(::dirfd(dir), e->d_name, 0);
-  }
+  while (const dirent* e = ::readdir(dir))
+    if (IsTempName(e->d_name)) RemoveIfAbandoned(::dirfd(dir), e->d_name);
   ::closedir(dir);
+}
+
+// Locks the temporary file open as `fd` for its whole life, so that no sweep
+// takes it. False with errno EEXIST when a sweep got to the new name first
+// (it has the file, or has removed it): the caller picks another name. A file
+// system without locks leaves the file unlocked, and the sweeps there cannot
+// lock it either.
+bool LockTemp(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return true;
+  } else {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_nlink > 0) return true;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 // Picks a free temporary name in `folder` and calls `make` with it until it
 // succeeds (0 or more) or fails otherwise than with EEXIST (-1, errno set).
 // `tempPath` is left holding the name taken, or empty; `slot` its place for
 // the signal handlers, claimed before the file exists.
-int CreateTemp(std::string& tempPath, int& slot, const std::string& folder,
+int CreateTemp(std::string& tempPath, void*& slot, const std::string& folder,
                const std::function<int(const std::string&)>& make) {
   static std::atomic<unsigned> counter{0};
-  RemoveStaleTemps(folder);
   for (;;) {
-    tempPath = folder + "/.zorvik-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
+    tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + std::string(kTempSuffix);
     slot = RegisterTemp(tempPath);
     const int result = make(tempPath);
+    // The signal handler ran meanwhile on another thread and may have passed
+    // this slot: the process is ending, and the file must not outlive it.
+    if (result >= 0 && dying.load()) {
+      ::unlink(tempPath.c_str());
+      for (;;) ::pause();
+    }
     if (result >= 0) return result;
     const int err = errno;
     ReleaseTemp(slot);
@@ -367,6 +449,7 @@ void CheckFinalName(const std::string& finalPath, const FileId& mustNotBe) {
 OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
     : finalPath_(finalPath), mustNotBe_(mustNotBe), handle_(-1) {
   const std::string folder = ParentOf(finalPath);
+  RemoveStaleTemps(folder);
 #ifdef O_TMPFILE
   // A file without a name: nothing to clean up after a failure, even a crash,
   // and a new name costs one directory entry instead of a create and a rename.
@@ -374,6 +457,8 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   if (!NamedTempForced() && ProcFdUsable()) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // Locked already, for the moment it takes a temporary name.
+      ::flock(fd, LOCK_EX | LOCK_NB);
       handle_ = fd;
       return;
     }
@@ -383,7 +468,13 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
 #endif
   CheckFinalName(finalPath, mustNotBe);
   const int fd = CreateTemp(tempPath_, tempSlot_, folder, [](const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made < 0 || LockTemp(made)) return made;
+    // A sweep took the new file before it was locked.
+    ::close(made);
+    ::unlink(path.c_str());
+    errno = EEXIST;
+    return -1;
   });
   if (fd < 0) ThrowErrno(finalPath);
   handle_ = fd;
@@ -391,8 +482,8 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
 
 OutputFile::~OutputFile() {
   if (committed_) return;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());  // while still locked
   if (handle_ >= 0) ::close(Fd(handle_));
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
   ReleaseTemp(tempSlot_);
 }
 
@@ -410,7 +501,27 @@ void OutputFile::Write(const void* data, std::size_t n) {
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::Commit() { Finish(true); }
+
+bool OutputFile::CommitIfFree() { return Finish(false); }
+
+namespace {
+// Moves `from` to `to` unless something has that name: false (errno EEXIST)
+// when it has. Where the file system cannot rename without replacing, the
+// file gets its second name by a link, which never replaces, and loses the
+// first.
+bool RenameIfFree(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+}  // namespace
+
+bool OutputFile::Finish(bool replace) {
   const int fd = Fd(handle_);
   if (tempPath_.empty()) {
     // The unnamed file: give it the final name when that name is free (the
@@ -423,20 +534,68 @@ void OutputFile::Commit() {
         throw EInOutError(CodeFor(err, finalPath_));
       }
       committed_ = true;
-      return;
+      return true;
     }
     if (errno != EEXIST) ThrowErrno(finalPath_);
+    if (!replace) return false;
     CheckFinalName(finalPath_, mustNotBe_);
     const int linked = CreateTemp(tempPath_, tempSlot_, ParentOf(finalPath_), [&](const std::string& path) {
       return LinkUnnamed(fd, path) ? 0 : -1;
     });
     if (linked < 0) ThrowErrno(finalPath_);
+  } else if (replace) {
+    // Again, right before the rename: a pipe or a folder may have appeared at
+    // the name while the file was being written.
+    CheckFinalName(finalPath_, mustNotBe_);
   }
-  handle_ = -1;
+  // The file stays locked through a second descriptor until it has its final
+  // name: a sweep never takes it between the close and the rename. The close
+  // still reports a failed write-back.
+  const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock < 0) ThrowErrno(finalPath_);
+  handle_ = lock;
   if (::close(fd) != 0) ThrowErrno(finalPath_);
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ThrowErrno(finalPath_);
+  if (replace) {
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ThrowErrno(finalPath_);
+  } else if (!RenameIfFree(tempPath_, finalPath_)) {
+    if (errno == EEXIST) return false;
+    ThrowErrno(finalPath_);
+  }
+  ::close(lock);
+  handle_ = -1;
   ReleaseTemp(tempSlot_);
   committed_ = true;
+  return true;
+}
+
+std::size_t OpenFileBudget() {
+  // What the program opens besides the output files: the archive, a folder
+  // listing with one of its files, the descriptor that keeps a file locked
+  // while it takes its name, and a few to spare.
+  constexpr std::size_t kKept = 8;
+  // Counting the open descriptors one by one is cheap up to this many.
+  constexpr rlim_t kCounted = 1 << 16;
+  rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > kCounted)
+    return SIZE_MAX;
+  std::size_t free = 0;
+  for (int fd = 0; fd < static_cast<int>(rl.rlim_cur); ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) ++free;
+  return free > kKept ? free - kKept : 0;
+}
+
+void StartWithSignalsHeldBack(const std::function<void()>& start) {
+  sigset_t held, saved;
+  sigemptyset(&held);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &saved);
+  try {
+    start();
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace lod::io

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archive/errors.h"
@@ -120,6 +122,11 @@ void ForceNamedTemporaryFiles(bool) {}
 // No file-size signal, and a console interrupt ends the process by a path
 // that runs no handlers of ours.
 void InstallSignalHandling() {}
+
+void StartWithSignalsHeldBack(const std::function<void()>& start) { start(); }
+
+// A process may hold millions of handles.
+std::size_t OpenFileBudget() { return SIZE_MAX; }
 
 InputFile::InputFile(const std::string& path) {
   // Reading only, and sharing everything, so that an archive marked
@@ -305,7 +312,11 @@ void OutputFile::Write(const void* data, std::size_t n) {
   }
 }
 
-void OutputFile::Commit() {
+void OutputFile::Commit() { Finish(true); }
+
+bool OutputFile::CommitIfFree() { return Finish(false); }
+
+bool OutputFile::Finish(bool replace) {
   const HANDLE h = Handle(handle_);
   if (deletePending_) {
     FILE_DISPOSITION_INFO keep{FALSE};
@@ -315,10 +326,15 @@ void OutputFile::Commit() {
   handle_ = Value(INVALID_HANDLE_VALUE);
   if (!::CloseHandle(h)) ThrowLastError();
   // Replaces a file or a link of that name; a link's target is left alone.
+  // Without replacing, the move fails when anything has the name.
   if (!::MoveFileExW(Widen(tempPath_).c_str(), NativePath(finalPath_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING))
-    ThrowLastError();
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    const DWORD err = ::GetLastError();
+    if (!replace && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) return false;
+    throw EInOutError(CodeFor(err));
+  }
   committed_ = true;
+  return true;
 }
 
 }  // namespace lod::io

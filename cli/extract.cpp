@@ -7,6 +7,13 @@
 // whatever the number of threads. Workers stay a few entries per thread ahead
 // of the commits, which bounds the temporary files open at once and the
 // memory held.
+//
+// Limits must not make a difference either. A thread the system refuses
+// leaves the work to those that started (or to the main thread alone); the
+// entries held ahead never outnumber the files the process may still open;
+// and an entry that fails for want of descriptors or of disk space, which
+// the entries held ahead may have taken, is prepared again once nothing is
+// held ahead, so that it fails only where a serial run fails.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +21,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -26,6 +34,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "archive/file_io.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 
@@ -33,8 +42,8 @@ namespace zorvik::cli {
 namespace {
 
 // How far the workers may run ahead of the commits: kAheadPerJob entries per
-// thread, but never more than kMaxAhead (each holds an open file) unless the
-// threads themselves are more.
+// thread, but never more than kMaxAhead (each holds an open file), nor more
+// than the files the process may still open.
 constexpr std::size_t kAheadPerJob = 4;
 constexpr std::size_t kMaxAhead = 64;
 
@@ -114,16 +123,35 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
   return o;
 }
 
+// True for a failure that the entries held ahead may have caused: no file
+// descriptor left, or no disk space.
+bool ForWantOfRoom(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const lod::EInOutError& e) {
+    return e.ErrorCode == lod::kTooManyOpenFiles || e.ErrorCode == lod::kDiskFull;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Entries prepared by worker threads, handed out in catalog order.
 class Workers {
  public:
-  Workers(unsigned jobs, std::size_t total,
+  // Starts up to `jobs` threads, which prepare at most `ahead` entries beyond
+  // the last one taken; fewer threads when the system refuses more.
+  Workers(unsigned jobs, std::size_t ahead, std::size_t total,
           std::function<Outcome(std::size_t)> prepare)
-      : prepare_(std::move(prepare)),
-        total_(total),
-        ahead_(std::max<std::size_t>(jobs, std::min(jobs * kAheadPerJob, kMaxAhead))),
-        slots_(ahead_) {
-    for (unsigned t = 0; t < jobs; ++t) threads_.emplace_back([this] { Run(); });
+      : prepare_(std::move(prepare)), total_(total), ahead_(ahead), slots_(ahead_) {
+    lod::io::StartWithSignalsHeldBack([&] {
+      try {
+        threads_.reserve(jobs);
+        for (unsigned t = 0; t < jobs; ++t) threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No more threads (address space, a process limit): go on with those.
+      } catch (const std::bad_alloc&) {
+      }
+    });
   }
   ~Workers() {
     {
@@ -135,6 +163,9 @@ class Workers {
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
+
+  // False when not a single thread started.
+  bool Running() const { return !threads_.empty(); }
 
   // Waits for entry k (taken in increasing order) and hands it over.
   Outcome Take(std::size_t k) {
@@ -149,17 +180,37 @@ class Workers {
     return o;
   }
 
+  // Stops the workers and drops every entry prepared beyond the last one
+  // taken, with its temporary file: nothing is held ahead until Resume(),
+  // which prepares those entries again.
+  void Pause() {
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    done_.wait(lock, [&] { return busy_ == 0; });
+    for (std::optional<Outcome>& slot : slots_) slot.reset();
+    next_ = taken_;
+  }
+  void Resume() {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = false;
+    }
+    wake_.notify_all();
+  }
+
  private:
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || (next_ < total_ && next_ < taken_ + ahead_); });
+      wake_.wait(lock, [&] { return stop_ || (!paused_ && next_ < total_ && next_ < taken_ + ahead_); });
       if (stop_) return;
       const std::size_t k = next_++;
+      ++busy_;
       lock.unlock();
       Outcome o = prepare_(k);
       lock.lock();
       slots_[k % ahead_] = std::move(o);
+      --busy_;
       done_.notify_all();
     }
   }
@@ -172,6 +223,8 @@ class Workers {
   // Entry k waits in slot k % ahead_: no worker is ever a whole ring ahead.
   std::vector<std::optional<Outcome>> slots_;
   std::size_t next_ = 0, taken_ = 0;
+  std::size_t busy_ = 0;  // entries being prepared right now
+  bool paused_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -215,14 +268,21 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   const std::string folder = dir.back() == '/' ? dir : dir + '/';
   const lod::ArchiveReader reader(args.archive);
 
-  const unsigned jobs = std::min<std::size_t>(args.jobs == 0 ? DefaultJobs() : args.jobs,
-                                              std::max<std::size_t>(chosen.size(), 1));
+  const std::size_t wanted = std::min<std::size_t>(args.jobs == 0 ? DefaultJobs() : args.jobs,
+                                                   std::max<std::size_t>(chosen.size(), 1));
+  const std::size_t ahead =
+      std::min({wanted * kAheadPerJob, kMaxAhead, lod::io::OpenFileBudget()});
+  const auto jobs = static_cast<unsigned>(std::min(wanted, ahead));
   const auto prepare = [&](std::size_t k) {
     return Prepare(reader, lod::LODCat[chosen[k]], folder, args);
   };
-  // One job prepares on the main thread, right before each commit.
+  // One job prepares on the main thread, right before each commit; so do
+  // several when no thread can start.
   std::optional<Workers> workers;
-  if (jobs > 1) workers.emplace(jobs, chosen.size(), prepare);
+  if (jobs > 1) {
+    workers.emplace(jobs, ahead, chosen.size(), prepare);
+    if (!workers->Running()) workers.reset();
+  }
 
   std::size_t failures = 0;
   const std::vector<bool> shared = SharedNames(chosen);
@@ -237,12 +297,31 @@ int RunExtract(const ExtractArgs& args, Output& io) {
     const std::size_t index = chosen[k];
     const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
     progress.Show(k, EntryLabel(index, name));
-    Outcome o = workers ? workers->Take(k) : prepare(k);
-    // An earlier entry of this run may have taken the name since.
-    // (An empty name would find the folder itself: it fails as it always does.)
-    if (args.keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() &&
-        Occupied(folder + name))
-      o.kind = Outcome::Kind::kExists;
+    // Commits a prepared entry; what is left is its outcome.
+    const auto commit = [&](Outcome o) {
+      // An earlier entry of this run may have taken the name since.
+      // (An empty name would find the folder itself: it fails as it always does.)
+      if (args.keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() && Occupied(folder + name))
+        o.kind = Outcome::Kind::kExists;
+      if (o.kind != Outcome::Kind::kPrepared) return o;
+      try {
+        // With -k, nothing that appeared at the name since is replaced either.
+        if (!args.keepOld) o.prepared->Commit();
+        else if (!o.prepared->CommitIfFree()) o.kind = Outcome::Kind::kExists;
+      } catch (...) {
+        o.error = std::current_exception();
+      }
+      o.prepared.reset();  // an uncommitted file goes now
+      return o;
+    };
+    Outcome o = commit(workers ? workers->Take(k) : prepare(k));
+    if (o.error && o.kind != Outcome::Kind::kExists && workers && ForWantOfRoom(o.error)) {
+      // Once more with nothing held ahead, as a serial run would do it.
+      o = Outcome{};
+      workers->Pause();
+      o = commit(prepare(k));
+      workers->Resume();
+    }
     switch (o.kind) {
       case Outcome::Kind::kRefused:
         say("warning: " + QuotedEntry(index, name) + " skipped: the name could leave the folder");
@@ -251,12 +330,6 @@ int RunExtract(const ExtractArgs& args, Output& io) {
         say("warning: " + QuotedEntry(index, name) + " skipped: a file of that name exists");
         continue;
       case Outcome::Kind::kPrepared:
-        try {
-          o.prepared->Commit();
-        } catch (...) {
-          o.error = std::current_exception();
-        }
-        break;
       case Outcome::Kind::kFailed:
         break;
     }

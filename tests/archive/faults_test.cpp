@@ -1,7 +1,9 @@
 // Faults while writing, names and links that could lead outside the
 // destination folder, hostile streams, and the inputs the fuzzer found.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@
 #include "archive/file_io.h"
 #include "archive/inflater.h"
 #include "tests/archive/extract_fixture.h"
-#include "tests/support/ro_mount.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/zlib_reference.h"
 
 namespace fs = std::filesystem;
@@ -165,30 +168,150 @@ TEST_F(FaultsTest, SignalsIgnoredBeforeStayIgnored) {
   EXPECT_EQ(ReadFile(out / "a.txt"), lodtest::kText);
 }
 
-// Temporary files of our own naming left by a process that is gone (killed
-// outright) are removed when a later run writes into the folder; anything
-// else stays.
-TEST_F(FaultsTest, StaleTemporaryFilesOfGoneProcessesAreRemoved) {
+// Temporary files left behind (by a process killed outright, or a power cut)
+// are removed when a later run writes into the folder: only regular files of
+// exactly our naming, of this user, that no live process holds locked, as
+// every writer holds its own for its whole life. Which process a name
+// mentions says nothing: it may live in another PID namespace or on another
+// machine sharing the folder.
+TEST_F(FaultsTest, SweepRemovesOnlyAbandonedTemporaryFilesOfOurNaming) {
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
   const std::string g = std::to_string(gone);
-  const std::string alive = std::to_string(::getpid());
-  const std::vector<std::string> stale = {".zorvik-" + g + "-0.tmp", ".zorvik-" + g + "-17.tmp"};
-  const std::vector<std::string> kept = {".zorvik-" + alive + "-0.tmp", ".zorvik-" + g + "-0.tmp.bak",
-                                         ".zorvik-" + g + "-x.tmp", "zorvik-" + g + "-0.tmp", "other.tmp"};
-  for (const auto& name : stale) WriteFile(out / name, "partial");
-  for (const auto& name : kept) WriteFile(out / name, "keep");
+  const std::string self = std::to_string(::getpid());
+  enum Kind { kFile, kLocked, kFifo, kLink, kFolder, kOtherUser };
+  struct Planted {
+    std::string name;
+    Kind kind;
+    bool removed;
+  };
+  std::vector<Planted> planted = {
+      {".zorvik-" + g + "-0.tmp", kFile, true},
+      {".zorvik-" + g + "-17.tmp", kFile, true},
+      {".zorvik-" + self + "-3.tmp", kFile, true},  // a live PID, but nobody writes it
+      {".zorvik-" + g + "-1.tmp", kLocked, false},   // a live writer in another namespace
+      {".zorvik-" + g + "-2.tmp", kFifo, false},
+      {".zorvik-" + g + "-3.tmp", kLink, false},
+      {".zorvik-" + g + "-4.tmp", kFolder, false},
+      {".zorvik-+999990-1.tmp", kFile, false},
+      {".zorvik- " + g + "-1.tmp", kFile, false},
+      {".zorvik-0" + g + "-1.tmp", kFile, false},
+      {".zorvik-" + g + "-01.tmp", kFile, false},
+      {".zorvik-" + g + "--4.tmp", kFile, false},
+      {".zorvik-" + g + "-+4.tmp", kFile, false},
+      {".zorvik-" + g + "- 4.tmp", kFile, false},
+      {".zorvik-0-1.tmp", kFile, false},
+      {".zorvik-" + g + "-.tmp", kFile, false},
+      {".zorvik--1.tmp", kFile, false},
+      {".zorvik-" + g + "-1-2.tmp", kFile, false},
+      {".zorvik-" + g + "-x.tmp", kFile, false},
+      {".zorvik-" + g + "-0.tmp.bak", kFile, false},
+      {".zorvik-" + g + "-0.tmp ", kFile, false},
+      {"zorvik-" + g + "-0.tmp", kFile, false},
+      {"other.tmp", kFile, false},
+  };
+  if (::geteuid() == 0) planted.push_back({".zorvik-" + g + "-5.tmp", kOtherUser, false});
+  TempDir outside;
+  WriteFile(outside / "victim", "precious");
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  pid_t locker = -1;
+  for (const Planted& p : planted) {
+    const fs::path path = out / p.name;
+    switch (p.kind) {
+      case kFile: WriteFile(path, "partial"); break;
+      case kFifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case kLink: fs::create_symlink(outside / "victim", path); break;
+      case kFolder: fs::create_directory(path); break;
+      case kOtherUser:
+        WriteFile(path, "partial");
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        break;
+      case kLocked:
+        WriteFile(path, "partial");
+        locker = ::fork();
+        if (locker == 0) {
+          const int fd = ::open(path.c_str(), O_RDWR);
+          if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+          char c;
+          ::close(hold[1]);
+          while (::read(hold[0], &c, 1) > 0) {}
+          ::_exit(0);
+        }
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        break;
+    }
+  }
   Open(LodBuilder().Add("a.txt", Packed(lodtest::kText)).Build());
-  EXPECT_EQ(InChild([&] {
-              lod::io::ForceNamedTemporaryFiles(true);
-              lod::SaveLODEntry(LODCat[0], out.folder(), archive, true);
-            }),
-            "");
-  std::vector<std::string> expected = kept;
-  expected.push_back("a.txt");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesIn(out.path()), expected);
+  lod::SaveLODEntry(LODCat[0], out.folder(), archive, true);
+  ::close(hold[1]);
+  ::waitpid(locker, nullptr, 0);
+  for (int fd : {ready[0], ready[1], hold[0]}) ::close(fd);
+
+  for (const Planted& p : planted)
+    EXPECT_EQ(fs::exists(fs::symlink_status(out / p.name)), !p.removed) << "'" << p.name << "'";
+  EXPECT_EQ(ReadFile(outside / "victim"), "precious");
+  EXPECT_EQ(ReadFile(out / "a.txt"), lodtest::kText);
+}
+
+// A name taken while the entry was written, after every check: with
+// CommitIfFree nothing there is ever replaced; Commit replaces only a file
+// or a link, never a pipe or a folder.
+TEST_F(FaultsTest, ANameTakenWhileTheEntryWasWritten) {
+  Open(LodBuilder().Add("a.txt", Packed("new")).Build());
+  TempDir outside;
+  WriteFile(outside / "victim", "precious");
+  const fs::path target = out / "a.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> take;
+    bool replaceable;
+  };
+  const std::vector<Case> cases = {
+      {"a file", [&] { WriteFile(target, "old"); }, true},
+      {"a link", [&] { fs::create_symlink(outside / "victim", target); }, true},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }, false},
+      {"a folder", [&] { fs::create_directory(target); }, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (replace ? ", replacing" : ", keeping"));
+      const fs::file_type before = [&] {
+        const lod::ArchiveReader reader(archive);
+        std::optional<lod::PreparedEntry> entry = lod::PrepareLODEntry(reader, LODCat[0], out.folder(), true);
+        c.take();
+        const fs::file_type type = fs::symlink_status(target).type();
+        if (!replace) {
+          EXPECT_FALSE(entry->CommitIfFree());
+        } else if (c.replaceable) {
+          entry->Commit();
+        } else {
+          EXPECT_EQ(Failure([&] { entry->Commit(); }), "File access denied");
+        }
+        return type;
+      }();
+      if (replace && c.replaceable) {
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFile(target), "new");
+      } else {
+        EXPECT_EQ(fs::symlink_status(target).type(), before);
+        if (before == fs::file_type::regular) {
+          EXPECT_EQ(ReadFile(target), "old");
+        }
+      }
+      EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"a.txt"});  // no temporary file left
+      EXPECT_EQ(ReadFile(outside / "victim"), "precious");
+      fs::remove_all(target);
+    }
+  }
+  // A free name is taken as usual.
+  const lod::ArchiveReader reader(archive);
+  std::optional<lod::PreparedEntry> entry = lod::PrepareLODEntry(reader, LODCat[0], out.folder(), true);
+  EXPECT_TRUE(entry->CommitIfFree());
+  EXPECT_EQ(ReadFile(target), "new");
 }
 
 TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
@@ -221,7 +344,7 @@ TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
 }
 
 TEST_F(FaultsTest, ReadOnlyFileSystemAsDestination) {
-  lodtest::ReadOnlyMount media;
+  lodtest::SmallTmpfs media;
   if (!media.available()) GTEST_SKIP() << "cannot mount here";
   WriteFile(media.path() / "kept.bin", "old bytes");
   ASSERT_TRUE(media.MakeReadOnly());

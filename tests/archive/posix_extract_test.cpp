@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/archive/extract_fixture.h"
-#include "tests/support/ro_mount.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace fs = std::filesystem;
 using lod::LODCat;
@@ -75,7 +75,7 @@ TEST_F(ExtractTest, PipesAndDevicesAtTheOutputNameAreNotReplaced) {
 }
 
 TEST_F(ExtractTest, ReadOnlyArchiveOnReadOnlyMediaLoadsAndExtracts) {
-  lodtest::ReadOnlyMount media;
+  lodtest::SmallTmpfs media;
   if (!media.available()) GTEST_SKIP() << "cannot mount here";
   const std::string path = (media.path() / "ro.lod").string();
   WriteFile(path, LodBuilder().Add("e.txt", Packed(kText)).Build());

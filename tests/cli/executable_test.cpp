@@ -1,9 +1,6 @@
 // zorvik-cli run as a child process: exit statuses, and the exact bytes on
 // its standard output and standard error, which here are files, not a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -24,39 +21,8 @@ using lodtest::WriteFile;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-// Runs the executable with `args` in folder `cwd`, standard input closed,
-// standard output into `stdoutTo` when given.
-Result RunTool(const std::vector<std::string>& args, const fs::path& cwd,
-               const std::string& stdoutTo = {}) {
-  TempDir streams;
-  const std::string outPath = stdoutTo.empty() ? (streams / "out").string() : stdoutTo;
-  const std::string errPath = (streams / "err").string();
-  std::vector<std::string> all{ZORVIK_CLI_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutTo.empty() ? O_TRUNC : 0), 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
-      ::_exit(126);
-    ::close(0);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int wstatus = 0;
-  if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) return {-1, "", "fork or wait failed"};
-  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return {status, stdoutTo.empty() ? ReadFile(outPath) : "", ReadFile(errPath)};
-}
+using clitest::Result;
+using clitest::RunTool;
 
 class ExecutableTest : public ::testing::Test {
  protected:

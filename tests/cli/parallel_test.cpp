@@ -1,19 +1,32 @@
 // extract -j N against -j 1: the same files with the same bytes, the same
 // messages in the same order and the same exit status, on archives that fail,
-// refuse names, repeat names and meet files already there.
+// refuse names, repeat names and meet files already there, and under the
+// limits a user or the system sets: threads that cannot start, few file
+// descriptors, a disk that fills up.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/lod_builder.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace fs = std::filesystem;
 using clitest::Cli;
 using clitest::Result;
+using clitest::RunTool;
 using lodtest::LodBuilder;
 using lodtest::Packed;
 using lodtest::ReadFile;
@@ -22,11 +35,18 @@ using lodtest::WriteFile;
 
 namespace {
 
-// Every file under a folder with its bytes.
+// Every file under a folder with its size and a digest of its bytes (short
+// enough to read in a failure).
 std::map<std::string, std::string> Tree(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    files[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? ReadFile(e.path()) : "<folder>";
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string what = "<folder>";
+    if (e.is_regular_file()) {
+      const std::string bytes = ReadFile(e.path());
+      what = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    files[fs::relative(e.path(), dir).string()] = what;
+  }
   return files;
 }
 
@@ -102,6 +122,149 @@ TEST(ParallelExtract, AStoppedRunLeavesNothingAfterTheFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zorvik-cli: bad3: data error.\n");
   EXPECT_EQ(lodtest::FilesIn(out.path()), (std::vector<std::string>{"p0.txt", "r1.bin", "r2.bin"}));
+}
+
+// Sets a limit in the child about to start the program; a child that cannot
+// set it ends at once.
+void Limit(int resource, rlim_t value) {
+  const rlimit rl{value, value};
+  if (::setrlimit(resource, &rl) != 0) ::_exit(125);
+}
+
+// `count` entries of `size` bytes that do not pack, every third one packed.
+std::string ManyEntries(int count, std::size_t size) {
+  LodBuilder b;
+  std::mt19937 gen(static_cast<unsigned>(count));
+  for (int i = 0; i < count; ++i) {
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(gen());
+    if (i % 3 == 0) b.Add("p" + std::to_string(i), Packed(data));
+    else b.Add("r" + std::to_string(i), data);
+  }
+  return b.Build();
+}
+
+// A worker thread that the system refuses (too little address space for its
+// stack, too many processes) leaves the work to the threads that did start,
+// or to the main thread alone.
+TEST(ParallelExtract, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+  TempDir src;
+  WriteFile(src / "game.lod", ManyEntries(60, 3000));
+  TempDir serialOut;
+  const Result serial = RunTool({"extract", "-j", "1", "-C", serialOut.folder(), "game.lod"}, src.path());
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  ASSERT_EQ(lodtest::FilesIn(serialOut.path()).size(), 60u);
+  struct Case {
+    const char* what;
+    rlim_t stack;  // each thread's stack is this large
+  };
+  for (const Case& c : {Case{"none", rlim_t{2} << 30}, Case{"a few", rlim_t{40} << 20}}) {
+    for (const char* jobs : {"8", "0"}) {
+      SCOPED_TRACE(std::string(c.what) + " of the threads start, -j " + jobs);
+      TempDir out;
+      const Result r = RunTool({"extract", "-j", jobs, "-C", out.folder(), "game.lod"}, src.path(), {}, [&] {
+        Limit(RLIMIT_STACK, c.stack);
+        Limit(RLIMIT_AS, rlim_t{160} << 20);
+      });
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, serial.err);
+      EXPECT_EQ(Tree(out.path()), Tree(serialOut.path()));
+    }
+  }
+}
+
+// Under a limit on open files, and on a disk that fills up part-way, -j N
+// gives what -j 1 gives under the same limit: the entries that other threads
+// held ahead never make one fail that -j 1 writes.
+TEST(ParallelExtract, SameResultAsOneJobUnderLimits) {
+  struct Case {
+    const char* what;
+    int entries;
+    std::size_t size;
+    const char* jobs;
+    rlim_t files;  // 0: no limit on open files
+    bool fullDisk;
+    bool keepGoing;
+  };
+  const std::vector<Case> cases = {
+      {"24 open files", 400, 200, "8", 24, false, false},
+      {"80 open files, 256 threads", 601, 100, "256", 80, false, false},
+      {"a full disk", 24, 600 << 10, "8", 0, true, false},
+      {"a full disk, keep going", 24, 600 << 10, "8", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir src;
+    WriteFile(src / "game.lod", ManyEntries(c.entries, c.size));
+    std::vector<Result> results;
+    std::vector<std::map<std::string, std::string>> trees;
+    for (const char* jobs : {"1", c.jobs}) {
+      TempDir plain;
+      std::unique_ptr<lodtest::SmallTmpfs> disk;
+      if (c.fullDisk) {
+        disk = std::make_unique<lodtest::SmallTmpfs>("size=8m");
+        if (!disk->available()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+      }
+      const fs::path out = disk ? disk->path() : plain.path();
+      std::vector<std::string> args{"extract", "-j", jobs, "-C", out.string(), "game.lod"};
+      if (c.keepGoing) args.push_back("--keep-going");
+      results.push_back(RunTool(args, src.path(), {}, [&] {
+        if (c.files != 0) Limit(RLIMIT_NOFILE, c.files);
+      }));
+      trees.push_back(Tree(out));
+    }
+    // The limit is one that -j 1 lives with, or one that stops it part-way.
+    if (c.fullDisk) {
+      EXPECT_EQ(results[0].status, 1);
+      EXPECT_NE(results[0].err.find("Disk full"), std::string::npos) << results[0].err;
+      EXPECT_GT(trees[0].size(), 5u);
+    } else {
+      EXPECT_EQ(results[0].status, 0) << results[0].err;
+      EXPECT_EQ(trees[0].size(), static_cast<std::size_t>(c.entries));
+    }
+    EXPECT_EQ(results[1].status, results[0].status);
+    EXPECT_EQ(results[1].err, results[0].err);
+    EXPECT_EQ(trees[1], trees[0]);
+  }
+}
+
+// An interrupt or a termination request at any moment of a run with named
+// temporary files (as on file systems without unnamed ones) leaves none of
+// them behind, however many threads write them.
+TEST(ParallelExtract, SignalsAtAnyMomentLeaveNoTemporaryFile) {
+  using std::chrono::microseconds;
+  TempDir src;
+  WriteFile(src / "game.lod", ManyEntries(200, 2000));
+  const auto named = [] { ::setenv("ZORVIK_NAMED_TEMP", "1", 1); };
+  std::mt19937 gen(14);
+  for (const char* jobs : {"2", "256"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    // The signals fall anywhere within the time an uninterrupted run takes.
+    TempDir whole;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunTool({"extract", "-j", jobs, "-C", whole.folder(), "game.lod"}, src.path(), {}, named).status, 0);
+    const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
+    constexpr int kRuns = 80;
+    int interrupted = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      TempDir out;
+      const int sig = i % 2 == 0 ? SIGINT : SIGTERM;
+      const microseconds delay(std::uniform_int_distribution<long>(0, took.count())(gen));
+      const Result r = RunTool({"extract", "-j", jobs, "-C", out.folder(), "game.lod"}, src.path(), {}, named,
+                               [&](pid_t pid) {
+                                 std::this_thread::sleep_for(delay);
+                                 ::kill(pid, sig);
+                               });
+      ASSERT_TRUE(r.status == 0 || r.status == 128 + sig) << r.status << " " << r.err;
+      if (r.status != 0) ++interrupted;
+      for (const std::string& name : lodtest::FilesIn(out.path()))
+        ASSERT_NE(name.rfind(".zorvik-", 0), 0u) << "left behind after " << delay.count() << " us: " << name;
+    }
+    EXPECT_GT(interrupted, kRuns / 4);  // most signals came while the run was busy
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "cli/text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/lod_builder.h"
-#include "tests/support/ro_mount.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace fs = std::filesystem;
 using clitest::Cli;
@@ -238,7 +238,7 @@ TEST_F(ShellTest, CatSaysWhenTheTemporaryFolderFails) {
   fs::create_directory(src / "tmp");
   folders.push_back({"missing", src / "none", "zorvik-cli: big.bin: Temporary folder " +
                                                   (src / "none").string() + " not found.\n"});
-  lodtest::ReadOnlyMount readOnly;
+  lodtest::SmallTmpfs readOnly;
   if (readOnly.available() && readOnly.MakeReadOnly())
     folders.push_back({"read-only", readOnly.path(), "zorvik-cli: big.bin: Temporary folder " +
                                                          readOnly.path().string() + ": File access denied.\n"});
@@ -248,7 +248,7 @@ TEST_F(ShellTest, CatSaysWhenTheTemporaryFolderFails) {
     folders.push_back({"read-only", src / "locked", "zorvik-cli: big.bin: Temporary folder " +
                                                         (src / "locked").string() + ": File access denied.\n"});
   }
-  lodtest::SmallMount small(4);
+  lodtest::SmallTmpfs small(4);
   if (small.available())
     folders.push_back({"full", small.path(), "zorvik-cli: big.bin: Temporary folder " +
                                                  small.path().string() + ": Disk full.\n"});
