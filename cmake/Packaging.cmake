@@ -4,12 +4,13 @@
 # with the two programs and a short readme.
 set(CPACK_PACKAGE_NAME zorvik)
 set(CPACK_PACKAGE_VENDOR "Zorvik")
-set(CPACK_PACKAGE_CONTACT "Zorvik developers <zorvik@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ZORVIK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer and extractor for LOD resource archives")
+# Lines of at most 80 characters: the package tools show them as they are.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Zorvik opens LOD resource archives (.lod, .dod, .mm6), lists their entries "
-    "and writes them out as files, unpacking the zlib-packed ones. zorvik-cli "
-    "does the same from the command line, for scripts.")
+    "Zorvik opens LOD resource archives (.lod, .dod, .mm6), lists their\n"
+    "entries and writes them out as files, unpacking the zlib-packed ones.\n"
+    "zorvik-cli does the same from the command line, for scripts.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 
@@ -28,6 +29,12 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zorvik_VERSION_ARCH.deb
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Debian's own files of a package: who holds the copyright and under which
+  # terms, and what changed (a native package's changelog.gz).
+  include(GNUInstallDirs)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  zorvik_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 include(CPack)
