@@ -1,7 +1,7 @@
 # `cmake --build build --target package`: on Linux a Debian package with both
 # programs, the desktop entry, the icon, the MIME type, the manual page and the
 # completion, its Depends computed from the libraries linked; on Windows a zip
-# with the two programs and a short readme.
+# with the two programs and a short readme, and an installer of the same.
 set(CPACK_PACKAGE_NAME zorvik)
 set(CPACK_PACKAGE_VENDOR "Zorvik")
 set(CPACK_PACKAGE_CONTACT "${ZORVIK_MAINTAINER}")
@@ -23,6 +23,23 @@ if(WIN32)
     install(TARGETS zorvik RUNTIME DESTINATION .)
   endif()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt DESTINATION . RENAME README.txt)
+  # Beside the zip, an installer of the same files (cmake/msi.cmake), where
+  # this build makes the window.
+  if(TARGET zorvik)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(CPACK_ZORVIK_MSI_ARCH x64)
+      set(CPACK_ZORVIK_WIN64 yes)
+      set(CPACK_ZORVIK_PROGRAM_FILES ProgramFiles64Folder)
+    else()
+      set(CPACK_ZORVIK_MSI_ARCH x86)
+      set(CPACK_ZORVIK_WIN64 no)
+      set(CPACK_ZORVIK_PROGRAM_FILES ProgramFilesFolder)
+    endif()
+    set(CPACK_ZORVIK_MSI_NAME "zorvik-${PROJECT_VERSION}-${CPACK_ZORVIK_MSI_ARCH}.msi")
+    set(CPACK_ZORVIK_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/zorvik.wxs)
+    set(CPACK_ZORVIK_ICON ${PROJECT_SOURCE_DIR}/ui/resources/zorvik.ico)
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/msi.cmake)
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
