@@ -95,7 +95,11 @@ case "$CPACK_ZORVIK_MSI_ARCH" in
 esac
 "$triple-gcc" -municode -O1 -o "$work/window_probe.exe" tests/msi/window_probe.c -lcomctl32 ||
   fail "the window probe does not build"
-python3 tests/support/two_entry_lod.py "$work/game.lod"
+# In a folder of Cyrillic letters and under a name with a space, as users'
+# archives are: the file type's command must pass the path whole.
+archive="$work/Игры/my game.lod"
+mkdir -p "$work/Игры"
+python3 tests/support/two_entry_lod.py "$archive"
 
 # What the system looks like before: every file of drive C: (the temporary
 # folders aside) and both registry hives, to compare after the uninstall
@@ -162,11 +166,11 @@ echo "ok   installed zorvik-cli.exe --version: $got"
 # finds the program through the file type's command. The probe waits for the
 # window that shows the archive, reads its caption and row count, and closes
 # it; `start /wait` returns when zorvik.exe has ended.
-"$wine" start /wait /unix "$work/game.lod" >/dev/null 2>&1 &
+"$wine" start /wait /unix "$archive" >/dev/null 2>&1 &
 opened=$!
-probe=$("$wine" "$work/window_probe.exe" game.lod 60 2>&1 | tr -d '\r') || {
+probe=$("$wine" "$work/window_probe.exe" 'Игры\my game.lod' 60 2>&1 | tr -d '\r') || {
   kill $opened 2>/dev/null || true
-  fail "no window opened game.lod through the file type: $probe"
+  fail "no window opened \"my game.lod\" through the file type: $probe"
 }
 grep -qx 'rows: 2' <<<"$probe" || fail "the window opened through the file type shows: $probe"
 for _ in $(seq 60); do kill -0 $opened 2>/dev/null || break; sleep 1; done
@@ -174,7 +178,7 @@ if kill -0 $opened 2>/dev/null; then
   kill $opened 2>/dev/null || true
   fail "zorvik.exe did not end when its window was closed"
 fi
-echo "ok   game.lod opened by its file type: $(head -n 1 <<<"$probe"), $(tail -n 1 <<<"$probe")"
+echo "ok   \"my game.lod\" opened by its file type: $(head -n 1 <<<"$probe"), $(tail -n 1 <<<"$probe")"
 
 echo "== upgrade in place: msiexec /i (version $later_version) /qn"
 "$wine" msiexec /i "$(winepath -w "$work/later/later.msi" 2>/dev/null)" /qn || fail "the upgrade failed: $?"

@@ -55,8 +55,10 @@ def main(before, after):
                 traces.append("key: " + key)
             for value in sorted(added):
                 traces.append("value: %s: %s" % (key, value))
-    for trace in traces:
+    for trace in traces[:40]:
         print(trace)
+    if len(traces) > 40:
+        print("… and %d more" % (len(traces) - 40))
     return 1 if traces else 0
 
 
