@@ -12,6 +12,7 @@ packages=(
   bash-completion man-db python3
   libgtest-dev
   qt6-base-dev
+  appstream desktop-file-utils
   fonts-dejavu-core fonts-liberation
   "$@"
 )

@@ -121,6 +121,13 @@ echo "== Windows tests: the ${bits}-bit build ($build) under $(basename "$wine")
 echo "== core and window tests under wine (window_tests: the behaviour; win32_face_tests: zorvik.exe's window)"
 ctest --test-dir "$build" --output-on-failure -j2
 
+# --- The installer (zorvik-VERSION-x64.msi / -x86.msi): installed, used,
+# upgraded and removed under wine; the 32-bit one at least made where only
+# the 64-bit build runs.
+other_build=""
+[ "$build" = build-win ] || other_build=build-win
+scripts/msi-test.sh "$build" "$wine" $other_build
+
 # --- zorvik-cli.exe against the Linux build.
 linux_cli=${ZORVIK_LINUX_CLI:-}
 if [ -z "$linux_cli" ]; then

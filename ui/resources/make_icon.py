@@ -3,17 +3,22 @@
 
 32 x 32 pixels, 16 colours (an indexed PNG with one transparent index), made
 from a few shapes so that it can be redrawn and tweaked here instead of in a
-paint program. Writes zorvik.png (for the window and the desktop) and
-zorvik.ico (the Windows program icon, a classic 16-colour icon) next to this
-script; standard library only.
+paint program. Writes next to this script zorvik.png (for the window),
+zorvik.ico (the Windows program icon, a classic 16-colour icon), and the
+desktop's icon theme sizes under hicolor/: SIZExSIZE/apps/zorvik.png, the
+32 x 32 picture resampled by area (whole multiples stay sharp pixel art), and
+scalable/apps/zorvik.svg, the same pixels as squares. Standard library only.
 
-    python3 ui/resources/make_icon.py
+    python3 ui/resources/make_icon.py [FOLDER]   (default: next to this script)
 """
 import os
 import struct
+import sys
 import zlib
 
 SIZE = 32
+# The sizes a desktop asks an icon theme for.
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 PALETTE = [
     (0, 0, 0),        # 0 transparent
@@ -135,10 +140,83 @@ def ico(pixels):
             + image)
 
 
+def resample(pixels, size):
+    """RGBA rows of SIZE-pixel art scaled to size x size, each output pixel the
+    area-weighted mean of the source pixels it covers (premultiplied alpha)."""
+    scale = SIZE / size
+    out = []
+    for oy in range(size):
+        row = bytearray()
+        for ox in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            y0, y1 = oy * scale, (oy + 1) * scale
+            x0, x1 = ox * scale, (ox + 1) * scale
+            for sy in range(int(y0), min(SIZE, int(-(-y1 // 1)))):
+                wy = min(y1, sy + 1) - max(y0, sy)
+                for sx in range(int(x0), min(SIZE, int(-(-x1 // 1)))):
+                    w = wy * (min(x1, sx + 1) - max(x0, sx))
+                    index = pixels[sy][sx]
+                    if w <= 0 or index == 0:
+                        continue
+                    r, g, b = PALETTE[index]
+                    acc[0] += w * r
+                    acc[1] += w * g
+                    acc[2] += w * b
+                    acc[3] += w
+            area = scale * scale
+            alpha = acc[3] / area
+            if alpha <= 0:
+                row += b"\0\0\0\0"
+            else:
+                row += bytes(round(c / acc[3]) for c in acc[:3]) + bytes((round(255 * alpha),))
+        out.append(bytes(row))
+    return out
+
+
+def png_rgba(rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    size = len(rows)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def svg(pixels):
+    """The pixels as squares, one rectangle per run of a colour in a row."""
+    rects = []
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < SIZE:
+            index = row[x]
+            end = x
+            while end < SIZE and row[end] == index:
+                end += 1
+            if index:
+                colour = "#%02x%02x%02x" % PALETTE[index]
+                rects.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{colour}"/>')
+            x = end
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+            f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">\n'
+            + "\n".join(rects) + "\n</svg>\n")
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
+    here = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     pixels = draw()
-    with open(os.path.join(here, "zorvik.png"), "wb") as f:
-        f.write(png(pixels))
-    with open(os.path.join(here, "zorvik.ico"), "wb") as f:
-        f.write(ico(pixels))
+    write(os.path.join(here, "zorvik.png"), png(pixels))
+    write(os.path.join(here, "zorvik.ico"), ico(pixels))
+    theme = os.path.join(here, "hicolor")
+    for size in THEME_SIZES:
+        write(os.path.join(theme, f"{size}x{size}", "apps", "zorvik.png"), png_rgba(resample(pixels, size)))
+    write(os.path.join(theme, "scalable", "apps", "zorvik.svg"), svg(pixels).encode())
