@@ -6,8 +6,9 @@
 // together. Output goes out in blocks, never built whole.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -107,49 +108,99 @@ const ByteCells& JsonCells() {
   return cells;
 }
 
-// Output gathered into blocks of about kBlock bytes.
+char* Copy(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+char* Spaces(char* p, std::size_t n) {
+  std::memset(p, ' ', n);
+  return p + n;
+}
+
+// Output formatted straight into one block of memory, which goes out whenever
+// it holds kBlock bytes or more. A caller asks for room for a whole record
+// first, so the hot loop writes through a plain pointer without a check per
+// byte or a call per field.
 class BlockWriter {
  public:
-  explicit BlockWriter(std::ostream& out) : out_(out) { buf_.reserve(kBlock + 4096); }
+  explicit BlockWriter(std::ostream& out) : out_(out) {}
   ~BlockWriter() { Flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
-  void Put(std::string_view s) { buf_.append(s); }
-  void Put(char c) { buf_ += c; }
-  void Spaces(std::size_t n) { buf_.append(n, ' '); }
-  void Number(std::uint64_t v) {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    buf_.append(digits, r.ptr);
+  // Where the next n bytes go; the caller writes at most n and then calls
+  // Advance() with the end of what it wrote.
+  char* Room(std::size_t n) {
+    if (used_ + n > capacity_) Grow(n);
+    return buf_.get() + used_;
   }
-  void Name(std::string_view stored, const ByteCells& cells) {
-    bool same = true;
-    for (const char b : stored) same = same && cells.same[static_cast<unsigned char>(b)];
-    if (same) {
-      buf_.append(stored);
-      return;
-    }
-    for (const char b : stored) {
-      const Cell& c = cells.cell[static_cast<unsigned char>(b)];
-      buf_.append(c.bytes, c.size);
-    }
+  void Advance(char* end) {
+    used_ = static_cast<std::size_t>(end - buf_.get());
+    if (used_ >= kBlock) Flush();
   }
-  // Ends a record: the block goes out when full.
-  void EndRecord() {
-    if (buf_.size() >= kBlock) Flush();
-  }
+  void Put(std::string_view s) { Advance(Copy(Room(s.size()), s)); }
   void Flush() {
-    if (buf_.empty()) return;
-    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
+    if (used_ == 0) return;
+    out_.write(buf_.get(), static_cast<std::streamsize>(used_));
+    used_ = 0;
   }
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
+  void Grow(std::size_t n) {
+    Flush();
+    if (n + kBlock <= capacity_) return;
+    capacity_ = n + kBlock;
+    buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  }
   std::ostream& out_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0, capacity_ = 0;
 };
+
+// The most a stored byte's cell takes.
+constexpr std::size_t kMaxCell = sizeof Cell::bytes;
+
+// Writes a name's cells at p, returning the end. A name whose every byte is
+// its own cell (any plain ASCII name) is copied as it is.
+char* PutName(char* p, std::string_view stored, const ByteCells& cells) {
+  bool same = true;
+  for (const char b : stored) same &= cells.same[static_cast<unsigned char>(b)];
+  if (same) return Copy(p, stored);
+  for (const char b : stored) {
+    const Cell& c = cells.cell[static_cast<unsigned char>(b)];
+    std::memcpy(p, c.bytes, kMaxCell);  // the cell's unused bytes are overwritten next
+    p += c.size;
+  }
+  return p;
+}
+
+// "00" to "99", for writing numbers two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes v in decimal so that its last digit lies just before `end`, and
+// returns where its first digit went.
+char* DigitsBefore(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * v], 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
 
 std::size_t Digits(std::uint64_t v) {
   std::size_t n = 1;
@@ -157,51 +208,74 @@ std::size_t Digits(std::uint64_t v) {
   return n;
 }
 
+// v right-aligned in a field of `width` columns (at least its digits).
+char* RightAligned(char* p, std::size_t width, std::uint64_t v) {
+  char* const end = p + width;
+  Spaces(p, static_cast<std::size_t>(DigitsBefore(end, v) - p));
+  return end;
+}
+
+// v as it is, at p.
+char* Decimal(char* p, std::uint64_t v) {
+  char digits[20];
+  char* const first = DigitsBefore(digits + sizeof digits, v);
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(p, first, n);
+  return p + n;
+}
+
 constexpr const char* kPackedText[] = {"no", "yes", "?"};
 
 void WriteTable(std::ostream& out, const PackedQuery* packed) {
   const lod::TLODCat& cat = lod::LODCat;
   const std::size_t count = cat.size();
-  // Column widths: the header's, or the widest value's.
+  // Column widths: the header's, or the widest value's, from one pass that
+  // finds the longest name and the largest numbers.
   std::size_t w[4] = {5, 4, 8, 4};  // Index, Name, Position, Size
-  if (count > 0) w[0] = std::max(w[0], Digits(count - 1));
+  std::size_t longest = 0;
+  std::uint32_t maxPosition = 0, maxSize = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    w[1] = std::max(w[1], cat.Name(i).size());
-    w[2] = std::max(w[2], Digits(cat.Position(i)));
-    w[3] = std::max(w[3], Digits(cat.Size(i)));
+    longest = std::max(longest, cat.Name(i).size());
+    maxPosition = std::max(maxPosition, cat.Position(i));
+    maxSize = std::max(maxSize, cat.Size(i));
+  }
+  if (count > 0) {
+    w[0] = std::max(w[0], Digits(count - 1));
+    w[1] = std::max(w[1], longest);
+    w[2] = std::max(w[2], Digits(maxPosition));
+    w[3] = std::max(w[3], Digits(maxSize));
   }
   BlockWriter o(out);
-  const auto right = [&](std::size_t width, std::string_view text) {
-    o.Spaces(width - text.size());
-    o.Put(text);
-  };
-  right(w[0], "Index");
-  o.Put("  Name");
-  o.Spaces(w[1] - 4);
-  o.Put("  ");
-  right(w[2], "Position");
-  o.Put("  ");
-  right(w[3], "Size");
-  o.Put(packed != nullptr ? "  Packed\n" : "\n");
+  {
+    char* p = o.Room(w[0] + w[1] + w[2] + w[3] + 32);
+    p = Spaces(p, w[0] - 5);
+    p = Copy(p, "Index  Name");
+    p = Spaces(p, w[1] - 4 + 2 + w[2] - 8);
+    p = Copy(p, "Position  ");
+    p = Spaces(p, w[3] - 4);
+    p = Copy(p, packed != nullptr ? "Size  Packed\n" : "Size\n");
+    o.Advance(p);
+  }
   const ByteCells& cells = TableCells();
+  // The most one row can take: every field at its width, the name at its
+  // longest cells, the separators and "  yes\n".
+  const std::size_t row = w[0] + w[1] * kMaxCell + w[2] + w[3] + 16;
   // Numbers to the right, the name to the left, as a person reads them.
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view name = cat.Name(i);
-    o.Spaces(w[0] - Digits(i));
-    o.Number(i);
-    o.Put("  ");
-    o.Name(name, cells);
-    o.Spaces(w[1] - name.size() + 2 + w[2] - Digits(cat.Position(i)));
-    o.Number(cat.Position(i));
-    o.Spaces(2 + w[3] - Digits(cat.Size(i)));
-    o.Number(cat.Size(i));
+    char* p = o.Room(row);
+    p = RightAligned(p, w[0], i);
+    p = Spaces(p, 2);
+    p = PutName(p, name, cells);
+    p = RightAligned(p, w[1] - name.size() + 2 + w[2], cat.Position(i));
+    p = RightAligned(p, 2 + w[3], cat.Size(i));
     if (packed != nullptr) {
-      o.Put("  ");
-      const std::optional<bool> p = packed->IsPacked(i);
-      o.Put(kPackedText[p ? *p : 2]);
+      const std::optional<bool> is = packed->IsPacked(i);
+      p = Spaces(p, 2);
+      p = Copy(p, kPackedText[is ? *is : 2]);
     }
-    o.Put('\n');
-    o.EndRecord();
+    *p++ = '\n';
+    o.Advance(p);
   }
 }
 
@@ -215,27 +289,29 @@ void WriteJson(const std::string& archive, std::ostream& out, const PackedQuery*
   o.Put("{\n  \"archive\": ");
   o.Put(json(archive).dump(-1, ' ', false, json::error_handler_t::replace));
   o.Put(",\n  \"count\": ");
-  o.Number(lod::LODCount);
+  o.Advance(Decimal(o.Room(20), lod::LODCount));
   o.Put(",\n  \"entries\": [");
   const ByteCells& cells = JsonCells();
   // Keys in the JSON library's order, which is alphabetical.
   for (std::size_t i = 0; i < cat.size(); ++i) {
-    o.Put(i == 0 ? "\n    {\"index\":" : ",\n    {\"index\":");
-    o.Number(i);
-    o.Put(",\"name\":\"");
-    o.Name(cat.Name(i), cells);
+    const std::string_view name = cat.Name(i);
+    char* p = o.Room(name.size() * kMaxCell + 128);
+    p = Copy(p, i == 0 ? "\n    {\"index\":" : ",\n    {\"index\":");
+    p = Decimal(p, i);
+    p = Copy(p, ",\"name\":\"");
+    p = PutName(p, name, cells);
     if (packed != nullptr) {
-      const std::optional<bool> p = packed->IsPacked(i);
-      o.Put(!p ? "\",\"packed\":null" : *p ? "\",\"packed\":true" : "\",\"packed\":false");
-      o.Put(",\"position\":");
+      const std::optional<bool> is = packed->IsPacked(i);
+      p = Copy(p, !is ? "\",\"packed\":null" : *is ? "\",\"packed\":true" : "\",\"packed\":false");
+      p = Copy(p, ",\"position\":");
     } else {
-      o.Put("\",\"position\":");
+      p = Copy(p, "\",\"position\":");
     }
-    o.Number(cat.Position(i));
-    o.Put(",\"size\":");
-    o.Number(cat.Size(i));
-    o.Put('}');
-    o.EndRecord();
+    p = Decimal(p, cat.Position(i));
+    p = Copy(p, ",\"size\":");
+    p = Decimal(p, cat.Size(i));
+    *p++ = '}';
+    o.Advance(p);
   }
   o.Put(cat.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
