@@ -1,8 +1,8 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
 #include <cstddef>
 
-#include "text.h"
+#include "cli/text.h"
 
 namespace zorvik::cli {
 namespace {

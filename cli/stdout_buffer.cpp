@@ -1,4 +1,4 @@
-#include "stdout_buffer.h"
+#include "cli/stdout_buffer.h"
 
 #include <cerrno>
 #include <cstring>
