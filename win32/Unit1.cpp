@@ -7,10 +7,13 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "archive/file_io.h"
 #include "win32/Layout.h"
-#include "win32/Wide.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace {
 

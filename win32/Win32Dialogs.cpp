@@ -5,9 +5,12 @@
 
 #include <cstddef>
 
+#include "archive/file_io.h"
 #include "win32/SelDir.h"
-#include "win32/Wide.h"
 #include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace {
 

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/file_io.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "win32/Arguments.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
-#include "win32/Wide.h"
 #include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
