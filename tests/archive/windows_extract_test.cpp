@@ -130,4 +130,25 @@ TEST(CodePage, EveryByteDecodesAsCodePage1251) {
   EXPECT_EQ(lod::Cp1251ToUtf8(high), lod::io::Utf8FromPath(expected));
 }
 
+TEST(WideText, RefusesTextThatNamesNoFile) {
+  EXPECT_EQ(lod::io::Widen("\xd0\x98\xd0\xb3\xd1\x80\xd0\xb0.lod"), L"Игра.lod");
+  EXPECT_EQ(lod::io::Narrow(L"Игра.lod"), "\xd0\x98\xd0\xb3\xd1\x80\xd0\xb0.lod");
+  for (const std::string bad : {"\xff.lod", "a\xd0", "\xed\xa0\x80"}) {
+    try {
+      lod::io::Widen(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const lod::EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, lod::kInvalidFilename);
+    }
+  }
+  for (const std::wstring bad : {std::wstring(L"\xD800.lod"), std::wstring(L"a\xDC00")}) {
+    try {
+      lod::io::Narrow(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const lod::EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, lod::kInvalidFilename);
+    }
+  }
+}
+
 }  // namespace

@@ -22,7 +22,8 @@
 
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
-#include "tests/ui/scripted_dialogs.h"
+#include "tests/support/scripted.h"
+#include "tests/support/scripted_qt.h"
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
@@ -82,6 +83,24 @@ void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
 
 enum class Trigger { Button, DoubleClick, Enter };
 
+// What the user does to the window in the wiring table.
+enum class Action {
+  kClickButton1,
+  kClickButton2,
+  kClickButton3,
+  kClickButton4,
+  kEnterInList,
+  kDoubleClickInList,
+  kEscOnList,
+  kEscOnButton2,
+  kEscOnCheckBox1,
+  kClickIcon,
+  kDoubleClickIcon,
+  kCloseBox,
+  kDropFile,
+  kCommandLine,
+};
+
 // What a real dialog does while it is open: it is modal, takes the focus
 // from the window and runs an event loop of its own until it is answered.
 void RunModalStandIn() {
@@ -105,29 +124,17 @@ class WindowTest : public QObject {
 
   void startsInItsInitialState();
   void tabWalksTheControlsInOrder();
+  void eachControlAndKeyReachesItsCommand_data();
+  void eachControlAndKeyReachesItsCommand();
   void openListsTheCatalog();
-  void openCancelledChangesNothing();
-  void missingFileKeepsTheArchiveOpenBefore();
-  void notAnArchiveEmptiesListThenReports();
-  void readFailureDuringLoadKeepsRowsReadSoFar();
-  void droppedFileOpensLikeTheOpenDialog();
   void saveNeedsExactlyOneRow_data();
   void saveNeedsExactlyOneRow();
   void saveWritesTheConfirmedFile();
   void saveProposesAnEditedCaption();
   void savesReadAnArchiveWhosePathIsNotUtf8();
-  void saveOfARefusedNameWritesNothing();
-  void saveFailureShowsTheErrorBox();
   void saveAllWritesEveryEntry_data();
   void saveAllWritesEveryEntry();
-  void saveAllStopsAtAFailingEntry();
-  void saveAllOfAnEmptyArchive();
-  void saveAllCancelledWritesNothing();
   void commandsDuringSaveAll();
-  void escAsksBeforeQuitting_data();
-  void escAsksBeforeQuitting();
-  void exitAndCloseQuitWithoutAQuestion();
-  void iconDoubleClickShowsAbout();
   void doubleClickDoesNotStartEditing();
   void escWhileEditing_data();
   void escWhileEditing();
@@ -158,7 +165,7 @@ void WindowTest::init() {
 void WindowTest::cleanup() { form_.reset(); }
 
 void WindowTest::open(const QString& path) {
-  dialogs_.openAnswers.push_back(path);
+  dialogs_.openAnswers.push_back(path.toStdString());
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
 }
 
@@ -278,6 +285,90 @@ void WindowTest::tabWalksTheControlsInOrder() {
   }
 }
 
+// The Qt face's wiring: each control and key reaches its member of the
+// window's behaviour (window/MainWindow.h), whose reactions are tested once
+// on the scripted view (tests/window/main_window_test.cpp). Each row is told
+// apart by the dialog it opens or the quit it asks for.
+void WindowTest::eachControlAndKeyReachesItsCommand_data() {
+  QTest::addColumn<Action>("action");
+  QTest::addColumn<QStringList>("log");
+  QTest::addColumn<int>("quits");
+  QTest::addColumn<bool>("opens");  // the archive is loaded
+  const QString confirm = QStringLiteral("confirm:Завершить работу программы?");
+  const QString about = QStringLiteral("about:О программе|Зорвик LOD файлов. © Команда Зорвика, 2026");
+  QTest::newRow("Button1: openFile") << Action::kClickButton1 << QStringList{"open"} << 0 << true;
+  QTest::newRow("Button2: saveFile") << Action::kClickButton2 << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("Button3: exit") << Action::kClickButton3 << QStringList{} << 1 << false;
+  QTest::newRow("Button4: saveAll") << Action::kClickButton4 << QStringList{kSaveAllPrompt} << 0 << false;
+  QTest::newRow("Enter in the list: listKey") << Action::kEnterInList << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("double-click in the list: saveFile")
+      << Action::kDoubleClickInList << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("Esc on the list: formKey") << Action::kEscOnList << QStringList{confirm} << 1 << false;
+  QTest::newRow("Esc on Button2: formKey") << Action::kEscOnButton2 << QStringList{confirm} << 1 << false;
+  QTest::newRow("Esc on CheckBox1: formKey")
+      << Action::kEscOnCheckBox1 << QStringList{confirm} << 1 << false;
+  QTest::newRow("click on the icon: nothing") << Action::kClickIcon << QStringList{} << 0 << false;
+  QTest::newRow("double-click on the icon: about")
+      << Action::kDoubleClickIcon << QStringList{about} << 0 << false;
+  QTest::newRow("close box: close") << Action::kCloseBox << QStringList{} << 1 << false;
+  QTest::newRow("dropped file: openArchive") << Action::kDropFile << QStringList{} << 0 << true;
+  QTest::newRow("command line: openCommandLine")
+      << Action::kCommandLine << QStringList{} << 0 << true;
+}
+
+void WindowTest::eachControlAndKeyReachesItsCommand() {
+  QFETCH(Action, action);
+  QFETCH(QStringList, log);
+  QFETCH(int, quits);
+  QFETCH(bool, opens);
+  TempDir dir;
+  const QString archive = WriteArchive(dir, ThreeEntries());
+  dialogs_.openAnswers.push_back(archive.toStdString());
+  dialogs_.dirAnswers.push_back(std::string());
+  dialogs_.confirmAnswers.push_back(true);
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  TForm1& f = *form_;
+  auto escOn = [](QWidget* w) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_Escape);
+  };
+  switch (action) {
+    case Action::kClickButton1: QTest::mouseClick(f.Button1, Qt::LeftButton); break;
+    case Action::kClickButton2: QTest::mouseClick(f.Button2, Qt::LeftButton); break;
+    case Action::kClickButton3: QTest::mouseClick(f.Button3, Qt::LeftButton); break;
+    case Action::kClickButton4: QTest::mouseClick(f.Button4, Qt::LeftButton); break;
+    case Action::kEnterInList:
+      f.ListView1->setFocus();
+      QTest::keyClick(f.ListView1, Qt::Key_Return);
+      break;
+    case Action::kDoubleClickInList: DoubleClick(f.ListView1->viewport(), QPoint(20, 200)); break;
+    case Action::kEscOnList: escOn(f.ListView1); break;
+    case Action::kEscOnButton2: escOn(f.Button2); break;
+    case Action::kEscOnCheckBox1: escOn(f.CheckBox1); break;
+    case Action::kClickIcon: QTest::mouseClick(f.Image1, Qt::LeftButton); break;
+    case Action::kDoubleClickIcon: DoubleClick(f.Image1, QPoint(16, 16)); break;
+    case Action::kCloseBox: f.close(); break;
+    case Action::kDropFile: {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(archive)});
+      QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      enter.ignore();
+      QApplication::sendEvent(&f, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&f, &drop);
+      break;
+    }
+    case Action::kCommandLine: f.OpenCommandLine({"--", archive.toStdString()}); break;
+  }
+  QCOMPARE(QtLog(dialogs_.log), log);
+  QCOMPARE(quit.count(), quits);
+  QCOMPARE(f.ListView1->model()->rowCount(), opens ? 3 : 0);
+  QCOMPARE(f.Label1->text(), opens ? archive : QStringLiteral("нет"));
+  // Only the close box closes the window; the quit is the program's.
+  QCOMPARE(f.isVisible(), action != Action::kCloseBox);
+}
+
 void WindowTest::openListsTheCatalog() {
   TempDir dir;
   LodBuilder b = ThreeEntries();
@@ -286,7 +377,7 @@ void WindowTest::openListsTheCatalog() {
   const QString path = WriteArchive(dir, b);
   open(path);
 
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("open")});
   QCOMPARE(form_->ListView1->model()->rowCount(), 4);
   QCOMPARE(row(0), (QStringList{"readme.txt", "416", "10"}));
   QCOMPARE(row(1)[0], QStringLiteral("sprite.bmp"));
@@ -308,100 +399,6 @@ void WindowTest::openListsTheCatalog() {
   QCOMPARE(form_->Label4->text(), QStringLiteral("1"));
 }
 
-void WindowTest::openCancelledChangesNothing() {
-  dialogs_.openAnswers.push_back(std::nullopt);
-  QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
-  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
-}
-
-void WindowTest::missingFileKeepsTheArchiveOpenBefore() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  open(path);
-  dialogs_.log.clear();
-
-  open(Q(dir / "no-such.lod"));
-  QCOMPARE(dialogs_.log, (QStringList{"open", "message:Файл не найден."}));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
-
-  // The archive opened before can still be saved from.
-  TempDir out;
-  select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
-  QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
-}
-
-void WindowTest::notAnArchiveEmptiesListThenReports() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  open(path);
-  const fs::path junk = dir / "junk.lod";
-  lodtest::WriteFile(junk, "PK\3\4 not an archive");
-
-  // While the message shows, the list is already empty and the labels still
-  // name the archive opened before.
-  int rowsDuring = -1;
-  QString label1During;
-  dialogs_.onShow = [&](const QString&) {
-    rowsDuring = form_->ListView1->model()->rowCount();
-    label1During = form_->Label1->text();
-  };
-  open(Q(junk));
-  QCOMPARE(dialogs_.log, (QStringList{"open", "open", "message:Файл не соответствует формату LOD"}));
-  QCOMPARE(rowsDuring, 0);
-  QCOMPARE(label1During, path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
-  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
-  QVERIFY(lod::LODCat.empty());
-}
-
-void WindowTest::readFailureDuringLoadKeepsRowsReadSoFar() {
-  TempDir dir;
-  // The header promises five records; the file ends inside the third.
-  std::string bytes = LodBuilder().Add("one", "").Add("two", "").Count(5).Build();
-  bytes += std::string(20, 'z');
-  const fs::path path = dir / "short.lod";
-  lodtest::WriteFile(path, bytes);
-
-  open(Q(path));
-  QCOMPARE(dialogs_.log,
-           (QStringList{"open", "error:Зорвик LOD файлов|Read beyond end of file."}));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 2);
-  QCOMPARE(form_->Label1->text(), Q(path));
-  QCOMPARE(form_->Label4->text(), QStringLiteral("5"));
-  QVERIFY(form_->ProgressBar1->isVisible());
-  QCOMPARE(form_->ProgressBar1->value(), 1);
-
-  // The window runs on: the next full load hides the bar again.
-  open(WriteArchive(dir, ThreeEntries()));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-}
-
-void WindowTest::droppedFileOpensLikeTheOpenDialog() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(path)});
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  enter.ignore();
-  QApplication::sendEvent(form_.get(), &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form_.get(), &drop);
-
-  QVERIFY(dialogs_.log.isEmpty());
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
-}
-
 void WindowTest::saveNeedsExactlyOneRow_data() {
   QTest::addColumn<Trigger>("trigger");
   QTest::addColumn<int>("selected");  // 0, 1 or 2 rows
@@ -419,7 +416,7 @@ void WindowTest::saveNeedsExactlyOneRow() {
   open(WriteArchive(dir, ThreeEntries()));
   dialogs_.log.clear();
   TempDir out;
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "readme.txt").string());
 
   QTreeView* list = form_->ListView1;
   list->setFocus();
@@ -447,10 +444,10 @@ void WindowTest::saveNeedsExactlyOneRow() {
   }
 
   if (selected == 1) {
-    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+    QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
     QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
   } else {
-    QCOMPARE(dialogs_.log, QStringList{kSelectOne});
+    QCOMPARE(QtLog(dialogs_.log), QStringList{kSelectOne});
     QVERIFY(filesIn(out).isEmpty());
   }
 }
@@ -464,20 +461,20 @@ void WindowTest::saveWritesTheConfirmedFile() {
 
   // Kept name, another folder: a packed entry comes out inflated.
   select({1});
-  dialogs_.saveAnswers.push_back(Q(other / "sprite.bmp"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "sprite.bmp").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
 
   // A typed name: only that file is written, raw with "Распаковать" clear.
   form_->CheckBox1->setChecked(false);
-  dialogs_.saveAnswers.push_back(Q(other / "copy.raw"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "copy.raw").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(other / "copy.raw"), lodtest::Packed("the inflated picture"));
   QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
 
   // A name in code page 1251 is proposed and written in UTF-8.
   select({2});
-  dialogs_.saveAnswers.push_back(Q(other / "Привет.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "Привет.txt").string());
   form_->ListView1->setFocus();
   QTest::keyClick(form_->ListView1, Qt::Key_Return);
   QCOMPARE(ReadFile(other / "Привет.txt"), std::string("hello"));
@@ -486,7 +483,7 @@ void WindowTest::saveWritesTheConfirmedFile() {
   dialogs_.saveAnswers.push_back(std::nullopt);
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
 
-  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", "save:sprite.bmp", "save:Привет.txt",
+  QCOMPARE(QtLog(dialogs_.log), (QStringList{"save:sprite.bmp", "save:sprite.bmp", "save:Привет.txt",
                                       "save:Привет.txt"}));
   QCOMPARE(filesIn(other), (QStringList{"copy.raw", "sprite.bmp", "Привет.txt"}));
   QCOMPARE(filesIn(dir), QStringList{"test.lod"});
@@ -504,15 +501,15 @@ void WindowTest::savesReadAnArchiveWhosePathIsNotUtf8() {
   TempDir out;
 
   select({1});
-  dialogs_.saveAnswers.push_back(Q(out / "one.bmp"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "one.bmp").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(out / "one.bmp"), std::string("the inflated picture"));
 
   TempDir all;
-  dialogs_.dirAnswers.push_back(Q(all.path()));
+  dialogs_.dirAnswers.push_back(fs::path(all.path()).string());
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
   QCOMPARE(filesIn(all), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
-  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
+  QCOMPARE(QtLog(dialogs_.log), (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
 }
 
 void WindowTest::saveProposesAnEditedCaption() {
@@ -526,46 +523,11 @@ void WindowTest::saveProposesAnEditedCaption() {
 
   TempDir out;
   select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "notes.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "notes.txt").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:notes.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:notes.txt")});
   QCOMPARE(ReadFile(out / "notes.txt"), std::string("plain text"));
   QCOMPARE(lod::LODCat[0].Name, std::string("readme.txt"));
-}
-
-void WindowTest::saveOfARefusedNameWritesNothing() {
-  TempDir dir;
-  open(WriteArchive(dir, LodBuilder().Add("..", "up").Add("a\\b", "sub")));
-  dialogs_.log.clear();
-  TempDir out;
-  for (int r : {0, 1}) {
-    select({r});
-    dialogs_.saveAnswers.push_back(Q(out / "typed.txt"));
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  }
-  QCOMPARE(dialogs_.log, (QStringList{"save:..", "save:a\\b"}));
-  QVERIFY(filesIn(out).isEmpty());
-}
-
-void WindowTest::saveFailureShowsTheErrorBox() {
-  TempDir dir;
-  const QString archive = WriteArchive(dir, ThreeEntries());
-  open(archive);
-  dialogs_.log.clear();
-  fs::remove(archive.toStdString());  // every write opens the archive anew
-
-  TempDir out;
-  select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
-  QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(dialogs_.log,
-           (QStringList{"save:readme.txt", "error:Зорвик LOD файлов|File not found."}));
-  QVERIFY(filesIn(out).isEmpty());
-
-  // The window runs on and every command stays usable.
-  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
-  open(WriteArchive(dir, ThreeEntries(), "again.lod"));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
 }
 
 void WindowTest::saveAllWritesEveryEntry_data() {
@@ -582,12 +544,12 @@ void WindowTest::saveAllWritesEveryEntry() {
   form_->CheckBox1->setChecked(unpack);
   TempDir out;
   lodtest::WriteFile(out / "readme.txt", "an older file of that name");
-  dialogs_.dirAnswers.push_back(Q(out.path()));
+  dialogs_.dirAnswers.push_back(fs::path(out.path()).string());
 
   QSignalSpy positions(form_->ProgressBar1, &QProgressBar::valueChanged);
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
 
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSaveAllPrompt});
   QCOMPARE(filesIn(out), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
   QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
   QCOMPARE(ReadFile(out / "sprite.bmp"), unpack ? std::string("the inflated picture")
@@ -599,60 +561,6 @@ void WindowTest::saveAllWritesEveryEntry() {
   QVERIFY(!form_->ProgressBar1->isVisible());
 }
 
-void WindowTest::saveAllStopsAtAFailingEntry() {
-  TempDir dir;
-  LodBuilder b;
-  b.Add("first.txt", "one").Add("second.txt", "two");
-  b.Add(LodBuilder::Record{"broken.txt", "", 0x7FFFFFF0u, 10u});  // far beyond the end
-  b.Add("fourth.txt", "four");
-  open(WriteArchive(dir, b));
-  dialogs_.log.clear();
-  TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
-
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log,
-           (QStringList{kSaveAllPrompt, "error:Зорвик LOD файлов|Read beyond end of file."}));
-  QCOMPARE(filesIn(out), (QStringList{"first.txt", "second.txt"}));
-  QVERIFY(form_->ProgressBar1->isVisible());
-  QCOMPARE(form_->ProgressBar1->value(), 1);
-  // The walk is over: its commands are back.
-  QVERIFY(!form_->isSavingAll());
-  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
-  QVERIFY(form_->acceptDrops());
-}
-
-void WindowTest::saveAllOfAnEmptyArchive() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, LodBuilder());
-  open(path);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
-  QVERIFY(!form_->ProgressBar1->isVisible());
-  dialogs_.log.clear();
-  TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
-
-  // That the bar is shown and hidden again is checked on the shared layer
-  // (MainWindowTest.SaveAllWithoutEntriesOrCancelled); here, how it ends.
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-  QCOMPARE(form_->ProgressBar1->maximum(), 0);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-  QVERIFY(filesIn(out).isEmpty());
-}
-
-void WindowTest::saveAllCancelledWritesNothing() {
-  TempDir dir;
-  open(WriteArchive(dir, ThreeEntries()));
-  dialogs_.log.clear();
-  dialogs_.dirAnswers.push_back(QString());
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-  QCOMPARE(form_->ProgressBar1->maximum(), 3);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-}
-
 void WindowTest::commandsDuringSaveAll() {
   TempDir dir;
   LodBuilder b;
@@ -661,7 +569,7 @@ void WindowTest::commandsDuringSaveAll() {
   open(WriteArchive(dir, b));
   dialogs_.log.clear();
   TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
+  dialogs_.dirAnswers.push_back(fs::path(out.path()).string());
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
 
   // Between the second and the third entry the user tries everything.
@@ -704,49 +612,7 @@ void WindowTest::commandsDuringSaveAll() {
   QCOMPARE(ReadFile(out / "c.txt"), lodtest::Packed("content of c.txt"));
   QCOMPARE(ReadFile(out / "d.txt"), lodtest::Packed("content of d.txt"));
   QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled() && form_->acceptDrops());
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-}
-
-void WindowTest::escAsksBeforeQuitting_data() {
-  QTest::addColumn<QString>("focus");
-  QTest::addColumn<bool>("yes");
-  for (const char* focus : {"ListView1", "Button2", "CheckBox1"})
-    for (bool yes : {true, false})
-      QTest::addRow("%s, %s", focus, yes ? "Yes" : "No") << QString::fromLatin1(focus) << yes;
-}
-
-void WindowTest::escAsksBeforeQuitting() {
-  QFETCH(QString, focus);
-  QFETCH(bool, yes);
-  auto* target = form_->findChild<QWidget*>(focus);
-  QVERIFY(target != nullptr);
-  target->setFocus();
-  QCOMPARE(QApplication::focusWidget(), target);
-  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
-  dialogs_.confirmAnswers.push_back(yes);
-
-  QTest::keyClick(target, Qt::Key_Escape);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
-  QCOMPARE(quit.count(), yes ? 1 : 0);
-  QVERIFY(form_->isVisible());
-}
-
-void WindowTest::exitAndCloseQuitWithoutAQuestion() {
-  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
-  QTest::mouseClick(form_->Button3, Qt::LeftButton);
-  QCOMPARE(quit.count(), 1);
-  form_->close();
-  QCOMPARE(quit.count(), 2);
-  QVERIFY(dialogs_.log.isEmpty());
-}
-
-void WindowTest::iconDoubleClickShowsAbout() {
-  QTest::mouseClick(form_->Image1, Qt::LeftButton);
-  QVERIFY(dialogs_.log.isEmpty());
-  DoubleClick(form_->Image1, QPoint(16, 16));
-  QCOMPARE(dialogs_.log.size(), 1);
-  QVERIFY2(dialogs_.log[0].startsWith(QStringLiteral("about:О программе|Зорвик LOD файлов. ")),
-           qPrintable(dialogs_.log[0]));
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSaveAllPrompt});
 }
 
 void WindowTest::doubleClickDoesNotStartEditing() {
@@ -760,7 +626,7 @@ void WindowTest::doubleClickDoesNotStartEditing() {
   dialogs_.saveAnswers.push_back(std::nullopt);
   DoubleClick(list->viewport(), onRow0);
   QTest::qWait(QApplication::doubleClickInterval() + 100);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
   QVERIFY(!IsEditing(list));
 
   // F2 edits the name in place.
@@ -798,12 +664,12 @@ void WindowTest::escWhileEditing() {
 
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
   dialogs_.confirmAnswers.push_back(yes);
-  dialogs_.onShow = [](const QString& line) {
-    if (line.startsWith(QStringLiteral("confirm:"))) RunModalStandIn();
+  dialogs_.onShow = [](const std::string& line) {
+    if (line.rfind("confirm:", 0) == 0) RunModalStandIn();
   };
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QCoreApplication::processEvents();
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("confirm:Завершить работу программы?")});
   QCOMPARE(quit.count(), yes ? 1 : 0);
   QVERIFY(!IsEditing(list));
 
@@ -814,7 +680,7 @@ void WindowTest::escWhileEditing() {
   select({0});
   dialogs_.saveAnswers.push_back(std::nullopt);
   QTest::keyClick(list, Qt::Key_Return);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
 }
 
 void WindowTest::openDialogAcceptsAMissingFile() {

@@ -363,21 +363,31 @@ TEST_F(Win32FaceTest, InPlaceEditChangesTheProposedNameOnly) {
   EXPECT_EQ(lod::LODCat[0].Name, "readme.txt");
 }
 
-TEST_F(Win32FaceTest, DroppedFileOpens) {
-  TempDir dir;
-  const std::string path = WriteArchive(dir, ThreeEntries());
-  const std::wstring wide = Widen(path);
-  const SIZE_T bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+// Drops `path` on the window as the shell does.
+void DropFile(HWND window, const std::wstring& path) {
+  const SIZE_T bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GHND, bytes);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
   drop->pFiles = sizeof(DROPFILES);
   drop->fWide = TRUE;
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), wide.c_str(), wide.size() * sizeof(wchar_t));
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
   GlobalUnlock(memory);
-  SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+TEST_F(Win32FaceTest, DroppedFileOpens) {
+  TempDir dir;
+  const std::string path = WriteArchive(dir, ThreeEntries());
+  DropFile(form.Handle(), Widen(path));
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(ListView_GetItemCount(list), 3);
   EXPECT_EQ(Narrow(TextOf(control(layout::kLabel1))), path);
+
+  // A name with half a surrogate pair has no UTF-8 form: the error box, and
+  // the archive open before stays.
+  DropFile(form.Handle(), L"C:\\games\\\xD800.lod");
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|Invalid filename."});
+  EXPECT_EQ(ListView_GetItemCount(list), 3);
 }
 
 TEST_F(Win32FaceTest, ArchiveOnTheCommandLineOpens) {

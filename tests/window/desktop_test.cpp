@@ -9,12 +9,14 @@
 
 #include "archive/catalog.h"
 #include "archive/file_io.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/CommandLine.h"
 #include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
+using lodtest::InFolder;
 using lodtest::LodBuilder;
 using lodtest::TempDir;
 using windowtest::kCyrillicName;
@@ -28,16 +30,6 @@ namespace {
 // Windows.
 using lod::io::PathFromUtf8;
 using lod::io::Utf8FromPath;
-
-// Runs in `dir` until the end of the scope.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
-  ~InFolder() { fs::current_path(before_); }
-
- private:
-  fs::path before_;
-};
 
 class DesktopTest : public ::testing::Test {
  protected:
