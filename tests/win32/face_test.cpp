@@ -172,7 +172,8 @@ TEST_F(Win32FaceTest, WindowAndControlsAsTheFormDescribesThem) {
       EXPECT_GT(r.right, r.left) << c.name;  // shows a value: fits its text
     else
       EXPECT_EQ(r.right, layout::Scale(c.left + c.width, dpi)) << c.name;
-    EXPECT_EQ(IsWindowVisible(h) != FALSE, c.visible) << c.name;
+    // The window itself is not shown yet: the control's own style says.
+    EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0, c.visible) << c.name;
     EXPECT_EQ(weight(h) >= FW_BOLD, c.bold) << c.name;
   }
   EXPECT_NE(SendMessageW(control(layout::kImage1), STM_GETICON, 0, 0), 0);
