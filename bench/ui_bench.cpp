@@ -25,6 +25,7 @@
 #include "archive/catalog.h"
 #include "archive/extract.h"
 #include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "window/Dialogs.h"
@@ -32,21 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers every dialog at once: the archive to open, the folder to fill.
-class BenchDialogs : public Dialogs {
- public:
-  std::string archive, folder;
-  std::optional<std::string> openFile() override { return archive; }
-  std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
-  std::string selectDir(const std::string&) override { return folder; }
-  void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  bool confirm(const std::string&) override { return false; }
-  void about(const std::string&, const std::string&) override {}
-  void errorBox(const std::string&, const std::string& text) override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-  }
-};
 
 // 65535 entries of a few hundred bytes; every other one packed.
 std::string ManyEntries() {
@@ -93,7 +79,7 @@ void Empty(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  BenchDialogs dialogs;
+  FixedDialogs dialogs;
   Application app(argc, argv);
   // WORKDIR [zorvik-cli] [--archive PATH] [--rounds N] [--cli-arg ARG]...
   std::vector<std::string> positional;

@@ -19,6 +19,7 @@
 
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
@@ -26,21 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers every dialog at once: the archive to open, the folder to fill.
-class BenchDialogs : public Dialogs {
- public:
-  std::string archive, folder;
-  std::optional<std::string> openFile() override { return archive; }
-  std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
-  std::string selectDir(const std::string&) override { return folder; }
-  void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  bool confirm(const std::string&) override { return false; }
-  void about(const std::string&, const std::string&) override {}
-  void errorBox(const std::string&, const std::string& text) override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-  }
-};
 
 double TimeMs(const std::function<void()>& before, const std::function<void()>& run, int runs) {
   std::vector<double> times;
@@ -87,7 +73,7 @@ int Bench(const fs::path& work, int saveCount) {
   const fs::path archive = ManyEntries(work, 65535);
   const fs::path out = work / "out";
 
-  BenchDialogs dialogs;
+  FixedDialogs dialogs;
   dialogs.archive = archive.string();
   dialogs.folder = out.string();
   TForm1 form(GetModuleHandleW(nullptr), dialogs);
@@ -140,7 +126,7 @@ int Show(const std::string& path) {
   }
   lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
 
-  BenchDialogs dialogs;
+  FixedDialogs dialogs;
   TForm1 form(GetModuleHandleW(nullptr), dialogs);
   ShowWindow(form.Handle(), SW_SHOW);
   form.OpenArchive(path);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/file_io.h"
+
 namespace window {
 
 namespace fs = std::filesystem;
@@ -24,15 +26,6 @@ constexpr const char* kHelp =
     "\n"
     "Only one archive opens at a time. zorvik-cli lists, extracts and checks\n"
     "archives without a window.\n";
-
-// UTF-8 both ways on every platform: std::string paths would be read in the
-// ANSI code page on Windows.
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-std::string ToUtf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -87,13 +80,13 @@ std::optional<std::string> CommandLineArchive(const std::vector<std::string>& ar
 std::string AbsolutePath(const std::string& path) {
   if (path.empty()) return path;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(FromUtf8(path), ec);
+  const fs::path absolute = fs::absolute(lod::io::PathFromUtf8(path), ec);
   if (ec) return path;
   fs::path spelled;  // as given, without its "." parts
   for (const fs::path& part : absolute)
     if (part != ".") spelled /= part;
   if (std::find(spelled.begin(), spelled.end(), fs::path("..")) == spelled.end())
-    return ToUtf8(spelled);
+    return lod::io::Utf8FromPath(spelled);
 
   // The system takes ".." as the folder above the real one, which is not
   // the one the name shows when a symbolic link stands before it. Dropping
@@ -101,14 +94,14 @@ std::string AbsolutePath(const std::string& path) {
   // spellings reach the same file.
   fs::path shorter = spelled.lexically_normal();
   if (!shorter.has_filename() && shorter.has_relative_path()) shorter = shorter.parent_path();
-  if (fs::equivalent(spelled, shorter, ec) && !ec) return ToUtf8(shorter);
+  if (fs::equivalent(spelled, shorter, ec) && !ec) return lod::io::Utf8FromPath(shorter);
   // A missing file: the real folder it would be in, when that exists.
   if (spelled.filename() == "..") {
     const fs::path real = fs::canonical(spelled, ec);
-    return ToUtf8(ec ? shorter : real);
+    return lod::io::Utf8FromPath(ec ? shorter : real);
   }
   const fs::path folder = fs::canonical(spelled.parent_path(), ec);
-  return ToUtf8(ec ? shorter : folder / spelled.filename());
+  return lod::io::Utf8FromPath(ec ? shorter : folder / spelled.filename());
 }
 
 }  // namespace window

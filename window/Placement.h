@@ -5,9 +5,6 @@
 
 namespace window {
 
-// The form's place on the screen, kept wherever the window fits there.
-inline constexpr int kFormLeft = 247, kFormTop = 157;
-
 struct ScreenRect {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const ScreenRect&) const = default;

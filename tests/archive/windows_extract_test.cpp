@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/codepage.h"
+#include "archive/file_io.h"
 #include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +23,6 @@ using lodtest::TempDir;
 using lodtest::WriteFile;
 
 namespace {
-
-std::string Utf8(const std::u8string& s) { return std::string(s.begin(), s.end()); }
 
 // A handle another program might hold on a file, closed at the end of scope.
 class OtherProgram {
@@ -134,15 +133,36 @@ TEST_F(ExtractTest, CyrillicFoldersAndNamesGoThroughTheWideApi) {
   const fs::path outFolder = out.path() / u8"Вывод";
   fs::create_directories(inFolder);
   fs::create_directories(outFolder);
-  const std::string path = Utf8((inFolder / u8"игра.lod").u8string());
+  const std::string path = lod::io::Utf8FromPath(inFolder / u8"игра.lod");
   WriteFile(inFolder / u8"игра.lod",
             LodBuilder().Add("\xCF\xF0\xE8\xE2\xE5\xF2.txt", Packed(kText)).Build());
   lod::TLODLoadEvents quiet;
   ASSERT_TRUE(lod::LoadLOD(path, quiet));
-  lod::SaveLODEntry(LODCat[0], Utf8((outFolder / "").u8string()), path, true);
+  lod::SaveLODEntry(LODCat[0], lod::io::Utf8FromPath(outFolder / ""), path, true);
   const std::wstring written = outFolder.wstring() + L"\\\u041F\u0440\u0438\u0432\u0435\u0442.txt";
   EXPECT_NE(::GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadFile(fs::path(written)), kText);
+}
+
+TEST(WideText, RefusesTextThatNamesNoFile) {
+  EXPECT_EQ(lod::io::Widen("\xd0\x98\xd0\xb3\xd1\x80\xd0\xb0.lod"), L"Игра.lod");
+  EXPECT_EQ(lod::io::Narrow(L"Игра.lod"), "\xd0\x98\xd0\xb3\xd1\x80\xd0\xb0.lod");
+  for (const std::string bad : {"\xff.lod", "a\xd0"}) {
+    try {
+      lod::io::Widen(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const lod::EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, lod::kInvalidFilename);
+    }
+  }
+  for (const std::wstring bad : {std::wstring(L"\xD800.lod"), std::wstring(L"a\xDC00")}) {
+    try {
+      lod::io::Narrow(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const lod::EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, lod::kInvalidFilename);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Stand-ins for a face and for the person at it: a view over plain data that
-// logs what the behaviour does to it, and dialogs answered from queues.
+// logs what the behaviour does to it, dialogs answered from queues, and
+// dialogs that always give the same answers.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -81,6 +83,16 @@ class ScriptedDialogs : public Dialogs {
   // Called as each dialog shows, to look at the window while it is open.
   std::function<void(const std::string&)> onShow;
 
+  // Forgets every answer, the log and onShow.
+  void reset() {
+    openAnswers.clear();
+    saveAnswers.clear();
+    dirAnswers.clear();
+    confirmAnswers.clear();
+    log.clear();
+    onShow = nullptr;
+  }
+
   std::optional<std::string> openFile() override {
     show("open");
     return take(openAnswers, std::optional<std::string>());
@@ -119,6 +131,23 @@ class ScriptedDialogs : public Dialogs {
     T answer = std::move(answers.front());
     answers.pop_front();
     return answer;
+  }
+};
+
+// Answers every dialog at once, the same each time: the archive to open, the
+// folder to fill; no file is saved and every question is answered No. The
+// benchmarks run the window on it; messages go to standard error.
+class FixedDialogs : public Dialogs {
+ public:
+  std::string archive, folder;
+  std::optional<std::string> openFile() override { return archive; }
+  std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
+  std::string selectDir(const std::string&) override { return folder; }
+  void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+  bool confirm(const std::string&) override { return false; }
+  void about(const std::string&, const std::string&) override {}
+  void errorBox(const std::string&, const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
   }
 };
 

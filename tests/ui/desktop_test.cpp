@@ -1,6 +1,7 @@
-// The window's additions for the desktop, driven offscreen: the archive named
-// on the command line, tooltips where the window cuts a name or the path, and
-// rows dragged out of the list as files.
+// The Qt face's additions for the desktop, driven offscreen: tooltips where
+// the window cuts a name or the path, and rows dragged out of the list as
+// files. The command line's behaviour is tested on the scripted view
+// (tests/window/desktop_test.cpp), its wiring in window_test.cpp.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -21,19 +22,21 @@
 #include <unistd.h>
 
 #include "archive/catalog.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
-#include "tests/ui/scripted_dialogs.h"
+#include "tests/support/scripted.h"
+#include "tests/support/scripted_qt.h"
 #include "ui/Application.h"
 #include "ui/EntryListView.h"
 #include "ui/Unit1.h"
 
 namespace fs = std::filesystem;
+using lodtest::InFolder;
 using lodtest::LodBuilder;
 using lodtest::TempDir;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Зорвик LODов");
 const QString kError = QStringLiteral("error:Зорвик LOD файлов|");
 // Wide letters fill the first column's 125 pixels well before the name
 // field's 16 bytes run out.
@@ -79,16 +82,6 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button
   QApplication::sendEvent(w, &e);
 }
 
-// Runs in `dir` until the end of the scope.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
-  ~InFolder() { fs::current_path(before_); }
-
- private:
-  fs::path before_;
-};
-
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -101,9 +94,6 @@ class DesktopTest : public QObject {
   void init();
   void cleanup();
 
-  void commandLineOpensTheArchive_data();
-  void commandLineOpensTheArchive();
-  void noArgumentStartsAsBefore();
   void cutNamesGetTheirTooltip();
   void cutPathGetsItsTooltip();
   void dragCarriesTheRowsAsFiles_data();
@@ -139,45 +129,6 @@ void DesktopTest::select(std::initializer_list<int> rows) {
   for (int r : rows)
     sel->select(form_->ListView1->model()->index(r, 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void DesktopTest::commandLineOpensTheArchive_data() {
-  QTest::addColumn<QString>("file");
-  QTest::addColumn<QStringList>("log");
-  QTest::addColumn<int>("rows");
-  QTest::addRow("missing") << "missing.lod" << QStringList{"message:Файл не найден."} << 0;
-  QTest::addRow("not an archive") << "junk.lod"
-                                  << QStringList{"message:Файл не соответствует формату LOD"} << 0;
-  QTest::addRow("archive") << "test.lod" << QStringList{} << 3;
-}
-
-void DesktopTest::commandLineOpensTheArchive() {
-  QFETCH(QString, file);
-  QFETCH(QStringList, log);
-  QFETCH(int, rows);
-  TempDir dir;
-  WriteArchive(dir.path(), Entries());
-  lodtest::WriteFile(dir / "junk.lod", "not an archive at all");
-  {
-    // A relative name, as typed in a shell, is shown as the dialog would
-    // give it.
-    InFolder in(dir.path());
-    form_->OpenCommandLine({file.toStdString()});
-  }
-  const QString absolute = Q(dir / file.toStdString());
-  QCOMPARE(dialogs_.log, log);
-  QCOMPARE(form_->ListView1->model()->rowCount(), rows);
-  QCOMPARE(form_->Label1->text(), rows > 0 ? absolute : QStringLiteral("нет"));
-  QCOMPARE(form_->windowTitle(), rows > 0 ? kTitle + " - " + absolute : kTitle);
-  QCOMPARE(form_->Label4->text(), QString::number(rows));
-}
-
-void DesktopTest::noArgumentStartsAsBefore() {
-  form_->OpenCommandLine({});
-  QVERIFY(dialogs_.log.isEmpty());
-  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(form_->windowTitle(), kTitle);
-  QVERIFY(form_->Label1->toolTip().isEmpty());
 }
 
 void DesktopTest::cutNamesGetTheirTooltip() {
@@ -221,7 +172,7 @@ void DesktopTest::cutPathGetsItsTooltip() {
 
   {
     InFolder in(dir.path());
-    dialogs_.openAnswers.push_back(QStringLiteral("t.lod"));
+    dialogs_.openAnswers.push_back("t.lod");
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
   }
   QCOMPARE(label->text(), QStringLiteral("t.lod"));
@@ -272,7 +223,7 @@ void DesktopTest::dragCarriesTheRowsAsFiles() {
   QVERIFY(after.contains(QString::fromStdString(first.parent_path().filename().string())));
   // The folder is the user's alone.
   QCOMPARE(fs::status(first.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
-  QVERIFY(dialogs_.log.isEmpty());
+  QVERIFY(dialogs_.log.empty());
 
   // The folder goes with the window.
   form_.reset();
@@ -288,7 +239,7 @@ void DesktopTest::dragFailureShowsTheErrorBox() {
   const QStringList before = DragFolders();
   select({0, 1});
   QVERIFY(list()->dragData() == nullptr);
-  QCOMPARE(dialogs_.log, QStringList{kError + "File not found."});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kError + "File not found."});
   QCOMPARE(DragFolders(), before);  // removed at once
 
   // No private folder can be made: the system's reason in the same box.
@@ -300,7 +251,7 @@ void DesktopTest::dragFailureShowsTheErrorBox() {
   const bool refused = list()->dragData() == nullptr;
   if (tmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmp);
   QVERIFY(refused);
-  QCOMPARE(dialogs_.log, QStringList{kError + "Temporary folder " +
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kError + "Temporary folder " +
                                      Q(dir / "no such folder") + " not found."});
 
   // Nor can it be written to.
@@ -314,8 +265,8 @@ void DesktopTest::dragFailureShowsTheErrorBox() {
   fs::permissions(locked, fs::perms::owner_all);
   // Root writes into any folder; there the drag goes ahead.
   QCOMPARE(refusedLocked, geteuid() != 0);
-  QCOMPARE(dialogs_.log.size(), refusedLocked ? 1 : 0);
-  if (refusedLocked) QVERIFY2(dialogs_.log[0].startsWith(kError), qPrintable(dialogs_.log[0]));
+  QCOMPARE(dialogs_.log.size(), refusedLocked ? 1u : 0u);
+  if (refusedLocked) QVERIFY2(QString::fromStdString(dialogs_.log[0]).startsWith(kError), dialogs_.log[0].c_str());
 }
 
 void DesktopTest::nothingToDragStartsNoDrag() {
@@ -326,15 +277,15 @@ void DesktopTest::nothingToDragStartsNoDrag() {
   QVERIFY(list()->dragData() == nullptr);
   select({0});  // a name that is never written
   QVERIFY(list()->dragData() == nullptr);
-  QVERIFY(dialogs_.log.isEmpty());
+  QVERIFY(dialogs_.log.empty());
   QCOMPARE(DragFolders(), before);
 
   // Nor during Save all.
   TempDir out;
   bool refused = false;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
-  dialogs_.onShow = [&](const QString& line) {
-    if (!line.startsWith("dir:")) return;
+  dialogs_.dirAnswers.push_back(fs::path(out.path()).string());
+  dialogs_.onShow = [&](const std::string& line) {
+    if (line.rfind("dir:", 0) != 0) return;
     QTimer::singleShot(0, [&] {
       select({1});
       refused = form_->isSavingAll() && list()->dragData() == nullptr;
@@ -370,7 +321,7 @@ void DesktopTest::dragByMouseKeepsSelectionSaveAndEditing() {
   QCOMPARE(lodtest::FilesIn((QDir::tempPath() + "/" + made).toStdString()),
            (std::vector<std::string>{"a.txt", "sprite.bmp"}));
   QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
-  QVERIFY(dialogs_.log.isEmpty());
+  QVERIFY(dialogs_.log.empty());
 
   // A double-click still saves, and no editor opens.
   QTest::qWait(QApplication::doubleClickInterval() + 50);
@@ -380,7 +331,7 @@ void DesktopTest::dragByMouseKeepsSelectionSaveAndEditing() {
   QTest::mouseDClick(port, Qt::LeftButton, {}, at(1));
   QTest::mouseRelease(port, Qt::LeftButton, {}, at(1));
   QTest::qWait(QApplication::doubleClickInterval() + 100);
-  QCOMPARE(dialogs_.log, QStringList{QString::fromStdString("save:" + kLongName)});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QString::fromStdString("save:" + kLongName)});
   auto editing = [&] {
     for (const QLineEdit* e : view->findChildren<QLineEdit*>())
       if (e->isVisible()) return true;

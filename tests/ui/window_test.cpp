@@ -17,14 +17,17 @@
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
-#include "tests/ui/scripted_dialogs.h"
+#include "tests/support/scripted.h"
+#include "tests/support/scripted_qt.h"
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
+#include "window/Form.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -88,6 +91,24 @@ void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers mods = {}) {
 
 enum class Trigger { Button, DoubleClick, Enter };
 
+// What the user does to the window in the wiring table.
+enum class Action {
+  kClickButton1,
+  kClickButton2,
+  kClickButton3,
+  kClickButton4,
+  kEnterInList,
+  kDoubleClickInList,
+  kEscOnList,
+  kEscOnButton2,
+  kEscOnCheckBox1,
+  kClickIcon,
+  kDoubleClickIcon,
+  kCloseBox,
+  kDropFile,
+  kCommandLine,
+};
+
 // What a real dialog does while it is open: it is modal, takes the focus
 // from the window and runs an event loop of its own until it is answered.
 void RunModalStandIn() {
@@ -110,31 +131,18 @@ class WindowTest : public QObject {
   void cleanup();
 
   void startsInItsInitialState();
-  void controlsSitWhereTheFormPutsThem();
   void tabWalksTheControlsInOrder();
+  void eachControlAndKeyReachesItsCommand_data();
+  void eachControlAndKeyReachesItsCommand();
   void openListsTheCatalog();
-  void openCancelledChangesNothing();
-  void missingFileKeepsTheArchiveOpenBefore();
-  void notAnArchiveEmptiesListThenReports();
-  void readFailureDuringLoadKeepsRowsReadSoFar();
-  void droppedFileOpensLikeTheOpenDialog();
   void saveNeedsExactlyOneRow_data();
   void saveNeedsExactlyOneRow();
   void saveWritesTheConfirmedFile();
   void saveProposesAnEditedCaption();
   void savesReadAnArchiveWhosePathIsNotUtf8();
-  void saveOfARefusedNameWritesNothing();
-  void saveFailureShowsTheErrorBox();
   void saveAllWritesEveryEntry_data();
   void saveAllWritesEveryEntry();
-  void saveAllStopsAtAFailingEntry();
-  void saveAllOfAnEmptyArchive();
-  void saveAllCancelledWritesNothing();
   void commandsDuringSaveAll();
-  void escAsksBeforeQuitting_data();
-  void escAsksBeforeQuitting();
-  void exitAndCloseQuitWithoutAQuestion();
-  void iconDoubleClickShowsAbout();
   void doubleClickDoesNotStartEditing();
   void enterPressesTheFocusedButton_data();
   void enterPressesTheFocusedButton();
@@ -168,7 +176,7 @@ void WindowTest::init() {
 void WindowTest::cleanup() { form_.reset(); }
 
 void WindowTest::open(const QString& path) {
-  dialogs_.openAnswers.push_back(path);
+  dialogs_.openAnswers.push_back(path.toStdString());
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
 }
 
@@ -198,41 +206,73 @@ QStringList WindowTest::filesIn(const TempDir& dir) const {
 void WindowTest::startsInItsInitialState() {
   TForm1& f = *form_;
   QCOMPARE(f.windowTitle(), QStringLiteral("Зорвик LODов"));
-  QCOMPARE(f.size(), QSize(522, 349));
+  QCOMPARE(f.size(), QSize(form::kClientWidth, form::kClientHeight));
   QCOMPARE(f.minimumSize(), f.maximumSize());
-  QCOMPARE(f.pos(), QPoint(247, 157));
+  QCOMPARE(f.pos(), QPoint(form::kLeft, form::kTop));
   QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   QVERIFY(!f.windowIcon().isNull());
 
-  QCOMPARE(f.Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(f.Label2->text(), QStringLiteral("Файл:"));
-  QCOMPARE(f.Label3->text(), QStringLiteral("Позиций:"));
-  QCOMPARE(f.Label4->text(), QStringLiteral("0"));
-  QVERIFY(f.Label2->font().bold() && f.Label3->font().bold());
-  QVERIFY(!f.Label1->font().bold() && !f.Label4->font().bold());
-  QCOMPARE(f.Button1->text(), QStringLiteral("Открыть"));
-  QCOMPARE(f.Button2->text(), QStringLiteral("Сохранить"));
-  QCOMPARE(f.Button3->text(), QStringLiteral("Выход"));
-  QCOMPARE(f.Button4->text(), QStringLiteral("Сохранить все"));
-  QCOMPARE(f.CheckBox1->text(), QStringLiteral("Распаковать"));
+  // Every control of the form's table, read back from the window.
+  for (const form::Control& c : form::kControls) {
+    auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+    QVERIFY2(w != nullptr, c.name);
+    const QString text = QString::fromUtf8(c.text);
+    switch (c.kind) {
+      case form::Kind::kList:
+        QVERIFY2(qobject_cast<QTreeView*>(w) != nullptr, c.name);
+        break;
+      case form::Kind::kButton:
+        QVERIFY2(qobject_cast<QPushButton*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QPushButton*>(w)->text(), text);
+        QVERIFY(!static_cast<QPushButton*>(w)->autoDefault());
+        break;
+      case form::Kind::kCheckBox:
+        QVERIFY2(qobject_cast<QCheckBox*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QCheckBox*>(w)->text(), text);
+        break;
+      case form::Kind::kProgressBar:
+        QVERIFY2(qobject_cast<QProgressBar*>(w) != nullptr, c.name);
+        break;
+      case form::Kind::kLabel:
+        QVERIFY2(qobject_cast<QLabel*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QLabel*>(w)->text(), text);
+        break;
+      case form::Kind::kIcon:
+        QVERIFY2(qobject_cast<QLabel*>(w) != nullptr, c.name);
+        QVERIFY(!static_cast<QLabel*>(w)->pixmap().isNull());
+        break;
+    }
+    QCOMPARE(w->pos(), QPoint(c.left, c.top));
+    QCOMPARE(w->height(), c.height);
+    // The labels that show values fit their text; the others keep their width.
+    if (c.id == form::kLabel1 || c.id == form::kLabel4)
+      QCOMPARE(w->width(), w->sizeHint().width());
+    else
+      QCOMPARE(w->width(), c.width);
+    QCOMPARE(w->font().bold(), c.bold);
+    QCOMPARE(w->isVisible(), c.visible);
+    QCOMPARE(w->focusPolicy() != Qt::NoFocus, c.tabStop);
+  }
+  // Earlier controls of the table lie above later ones: the progress bar,
+  // once shown, covers the entry count, the icon a long path.
+  const QList<QObject*> order = f.children();
+  QVERIFY(order.indexOf(f.ProgressBar1) > order.indexOf(f.Label4));
+  QVERIFY(order.indexOf(f.Image1) > order.indexOf(f.Label1));
+
   QVERIFY(f.CheckBox1->isChecked());
-  QVERIFY(!f.ProgressBar1->isVisible());
   QCOMPARE(f.ProgressBar1->minimum(), 0);
-  QCOMPARE(f.ProgressBar1->maximum(), 100);
+  QCOMPARE(f.ProgressBar1->maximum(), form::kProgressMaximum);
   QCOMPARE(f.ProgressBar1->value(), 0);
   QVERIFY(!f.ProgressBar1->isTextVisible());
-  QVERIFY(!f.Image1->pixmap().isNull());
 
   QTreeView* list = f.ListView1;
   QCOMPARE(list->model()->rowCount(), 0);
-  QCOMPARE(list->model()->columnCount(), 3);
-  const QStringList headers = {QStringLiteral("Имя файла"), QStringLiteral("Позиция в LODе"),
-                               QStringLiteral("Размер")};
-  const int widths[] = {125, 120, 120};
-  for (int c = 0; c < 3; ++c) {
-    QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
-    QCOMPARE(list->columnWidth(c), widths[c]);
+  QCOMPARE(list->model()->columnCount(), static_cast<int>(std::size(form::kColumns)));
+  for (int c = 0; c < static_cast<int>(std::size(form::kColumns)); ++c) {
+    QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(),
+             QString::fromUtf8(form::kColumns[c].caption));
+    QCOMPARE(list->columnWidth(c), form::kColumns[c].width);
   }
   QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   QVERIFY(!list->isSortingEnabled());
@@ -242,42 +282,102 @@ void WindowTest::startsInItsInitialState() {
   QCOMPARE(QApplication::focusWidget(), list);
 }
 
-void WindowTest::controlsSitWhereTheFormPutsThem() {
-  struct Place {
-    const char* name;
-    QRect rect;
-  };
-  const Place places[] = {
-      {"Label2", {8, 302, 38, 13}},      {"Image1", {432, 304, 32, 32}},
-      {"Label3", {8, 320, 56, 13}},      {"ListView1", {8, 16, 385, 273}},
-      {"Button1", {408, 16, 100, 25}},   {"Button3", {408, 112, 100, 25}},
-      {"Button2", {408, 48, 100, 25}},   {"ProgressBar1", {72, 320, 321, 17}},
-      {"CheckBox1", {400, 272, 97, 17}}, {"Button4", {408, 80, 100, 25}},
-  };
-  for (const Place& p : places) {
-    auto* w = form_->findChild<QWidget*>(QString::fromLatin1(p.name));
-    QVERIFY2(w != nullptr, p.name);
-    QCOMPARE(w->geometry(), p.rect);
-  }
-  // The labels that show values start where the form puts them and fit
-  // their text.
-  QCOMPARE(form_->Label1->pos(), QPoint(72, 302));
-  QCOMPARE(form_->Label4->pos(), QPoint(72, 320));
-  QCOMPARE(form_->Label1->width(), form_->Label1->sizeHint().width());
-  // The progress bar, once shown, covers the entry count.
-  const QList<QObject*> order = form_->children();
-  QVERIFY(order.indexOf(form_->ProgressBar1) > order.indexOf(form_->Label4));
-  QVERIFY(order.indexOf(form_->Image1) > order.indexOf(form_->Label1));
-}
-
 void WindowTest::tabWalksTheControlsInOrder() {
-  const QList<QWidget*> expected = {form_->Button1,   form_->Button3, form_->Button2,
-                                    form_->CheckBox1, form_->Button4, form_->ListView1};
+  // The tab stops in the table's order, from the list round to it.
+  QList<QWidget*> expected;
+  for (const form::Control& c : form::kControls)
+    if (c.tabStop && c.id != form::kListView1)
+      expected << form_->findChild<QWidget*>(QString::fromLatin1(c.name));
+  expected << form_->ListView1;
   QCOMPARE(QApplication::focusWidget(), form_->ListView1);
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), next);
   }
+}
+
+// The Qt face's wiring: each control and key reaches its member of the
+// window's behaviour (window/MainWindow.h), whose reactions are tested once
+// on the scripted view (tests/window/main_window_test.cpp). Each row is told
+// apart by the dialog it opens or the quit it asks for.
+void WindowTest::eachControlAndKeyReachesItsCommand_data() {
+  QTest::addColumn<Action>("action");
+  QTest::addColumn<QStringList>("log");
+  QTest::addColumn<int>("quits");
+  QTest::addColumn<bool>("opens");  // the archive is loaded
+  const QString confirm = QStringLiteral("confirm:Завершить работу программы?");
+  const QString about = QStringLiteral("about:О программе|Зорвик LOD файлов. © Команда Зорвика, 2026");
+  QTest::newRow("Button1: openFile") << Action::kClickButton1 << QStringList{"open"} << 0 << true;
+  QTest::newRow("Button2: saveFile") << Action::kClickButton2 << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("Button3: exit") << Action::kClickButton3 << QStringList{} << 1 << false;
+  QTest::newRow("Button4: saveAll") << Action::kClickButton4 << QStringList{kSaveAllPrompt} << 0 << false;
+  QTest::newRow("Enter in the list: listKey") << Action::kEnterInList << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("double-click in the list: saveFile")
+      << Action::kDoubleClickInList << QStringList{kSelectOne} << 0 << false;
+  QTest::newRow("Esc on the list: formKey") << Action::kEscOnList << QStringList{confirm} << 1 << false;
+  QTest::newRow("Esc on Button2: formKey") << Action::kEscOnButton2 << QStringList{confirm} << 1 << false;
+  QTest::newRow("Esc on CheckBox1: formKey")
+      << Action::kEscOnCheckBox1 << QStringList{confirm} << 1 << false;
+  QTest::newRow("click on the icon: nothing") << Action::kClickIcon << QStringList{} << 0 << false;
+  QTest::newRow("double-click on the icon: about")
+      << Action::kDoubleClickIcon << QStringList{about} << 0 << false;
+  QTest::newRow("close box: close") << Action::kCloseBox << QStringList{} << 1 << false;
+  QTest::newRow("dropped file: openArchive") << Action::kDropFile << QStringList{} << 0 << true;
+  QTest::newRow("command line: openCommandLine")
+      << Action::kCommandLine << QStringList{} << 0 << true;
+}
+
+void WindowTest::eachControlAndKeyReachesItsCommand() {
+  QFETCH(Action, action);
+  QFETCH(QStringList, log);
+  QFETCH(int, quits);
+  QFETCH(bool, opens);
+  TempDir dir;
+  const QString archive = WriteArchive(dir, ThreeEntries());
+  dialogs_.openAnswers.push_back(archive.toStdString());
+  dialogs_.dirAnswers.push_back(std::string());
+  dialogs_.confirmAnswers.push_back(true);
+  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
+  TForm1& f = *form_;
+  auto escOn = [](QWidget* w) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_Escape);
+  };
+  switch (action) {
+    case Action::kClickButton1: QTest::mouseClick(f.Button1, Qt::LeftButton); break;
+    case Action::kClickButton2: QTest::mouseClick(f.Button2, Qt::LeftButton); break;
+    case Action::kClickButton3: QTest::mouseClick(f.Button3, Qt::LeftButton); break;
+    case Action::kClickButton4: QTest::mouseClick(f.Button4, Qt::LeftButton); break;
+    case Action::kEnterInList:
+      f.ListView1->setFocus();
+      QTest::keyClick(f.ListView1, Qt::Key_Return);
+      break;
+    case Action::kDoubleClickInList: DoubleClick(f.ListView1->viewport(), QPoint(20, 200)); break;
+    case Action::kEscOnList: escOn(f.ListView1); break;
+    case Action::kEscOnButton2: escOn(f.Button2); break;
+    case Action::kEscOnCheckBox1: escOn(f.CheckBox1); break;
+    case Action::kClickIcon: QTest::mouseClick(f.Image1, Qt::LeftButton); break;
+    case Action::kDoubleClickIcon: DoubleClick(f.Image1, QPoint(16, 16)); break;
+    case Action::kCloseBox: f.close(); break;
+    case Action::kDropFile: {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(archive)});
+      QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      enter.ignore();
+      QApplication::sendEvent(&f, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&f, &drop);
+      break;
+    }
+    case Action::kCommandLine: f.OpenCommandLine({"--", archive.toStdString()}); break;
+  }
+  QCOMPARE(QtLog(dialogs_.log), log);
+  QCOMPARE(quit.count(), quits);
+  QCOMPARE(f.ListView1->model()->rowCount(), opens ? 3 : 0);
+  QCOMPARE(f.Label1->text(), opens ? archive : QStringLiteral("нет"));
+  // Only the close box closes the window; the quit is the program's.
+  QCOMPARE(f.isVisible(), action != Action::kCloseBox);
 }
 
 void WindowTest::openListsTheCatalog() {
@@ -288,7 +388,7 @@ void WindowTest::openListsTheCatalog() {
   const QString path = WriteArchive(dir, b);
   open(path);
 
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("open")});
   QCOMPARE(form_->ListView1->model()->rowCount(), 4);
   QCOMPARE(row(0), (QStringList{"readme.txt", "416", "10"}));
   QCOMPARE(row(1)[0], QStringLiteral("sprite.bmp"));
@@ -310,100 +410,6 @@ void WindowTest::openListsTheCatalog() {
   QCOMPARE(form_->Label4->text(), QStringLiteral("1"));
 }
 
-void WindowTest::openCancelledChangesNothing() {
-  dialogs_.openAnswers.push_back(std::nullopt);
-  QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("open")});
-  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
-}
-
-void WindowTest::missingFileKeepsTheArchiveOpenBefore() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  open(path);
-  dialogs_.log.clear();
-
-  open(Q(dir / "no-such.lod"));
-  QCOMPARE(dialogs_.log, (QStringList{"open", "message:Файл не найден."}));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
-
-  // The archive opened before can still be saved from.
-  TempDir out;
-  select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
-  QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
-}
-
-void WindowTest::notAnArchiveEmptiesListThenReports() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  open(path);
-  const fs::path junk = dir / "junk.lod";
-  lodtest::WriteFile(junk, "PK\3\4 not an archive");
-
-  // While the message shows, the list is already empty and the labels still
-  // name the archive opened before.
-  int rowsDuring = -1;
-  QString label1During;
-  dialogs_.onShow = [&](const QString&) {
-    rowsDuring = form_->ListView1->model()->rowCount();
-    label1During = form_->Label1->text();
-  };
-  open(Q(junk));
-  QCOMPARE(dialogs_.log, (QStringList{"open", "open", "message:Файл не соответствует формату LOD"}));
-  QCOMPARE(rowsDuring, 0);
-  QCOMPARE(label1During, path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов"));
-  QCOMPARE(form_->Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
-  QVERIFY(lod::LODCat.empty());
-}
-
-void WindowTest::readFailureDuringLoadKeepsRowsReadSoFar() {
-  TempDir dir;
-  // The header promises five records; the file ends inside the third.
-  std::string bytes = LodBuilder().Add("one", "").Add("two", "").Count(5).Build();
-  bytes += std::string(20, 'z');
-  const fs::path path = dir / "short.lod";
-  lodtest::WriteFile(path, bytes);
-
-  open(Q(path));
-  QCOMPARE(dialogs_.log,
-           (QStringList{"open", "error:Зорвик LOD файлов|Read beyond end of file."}));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 2);
-  QCOMPARE(form_->Label1->text(), Q(path));
-  QCOMPARE(form_->Label4->text(), QStringLiteral("5"));
-  QVERIFY(form_->ProgressBar1->isVisible());
-  QCOMPARE(form_->ProgressBar1->value(), 1);
-
-  // The window runs on: the next full load hides the bar again.
-  open(WriteArchive(dir, ThreeEntries()));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-}
-
-void WindowTest::droppedFileOpensLikeTheOpenDialog() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, ThreeEntries());
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(path)});
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  enter.ignore();
-  QApplication::sendEvent(form_.get(), &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form_.get(), &drop);
-
-  QVERIFY(dialogs_.log.isEmpty());
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Зорвик LODов - ") + path);
-}
-
 void WindowTest::saveNeedsExactlyOneRow_data() {
   QTest::addColumn<Trigger>("trigger");
   QTest::addColumn<int>("selected");  // 0, 1 or 2 rows
@@ -421,7 +427,7 @@ void WindowTest::saveNeedsExactlyOneRow() {
   open(WriteArchive(dir, ThreeEntries()));
   dialogs_.log.clear();
   TempDir out;
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "readme.txt").string());
 
   QTreeView* list = form_->ListView1;
   list->setFocus();
@@ -449,10 +455,10 @@ void WindowTest::saveNeedsExactlyOneRow() {
   }
 
   if (selected == 1) {
-    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+    QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
     QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
   } else {
-    QCOMPARE(dialogs_.log, QStringList{kSelectOne});
+    QCOMPARE(QtLog(dialogs_.log), QStringList{kSelectOne});
     QVERIFY(filesIn(out).isEmpty());
   }
 }
@@ -466,20 +472,20 @@ void WindowTest::saveWritesTheConfirmedFile() {
 
   // Kept name, another folder: a packed entry comes out inflated.
   select({1});
-  dialogs_.saveAnswers.push_back(Q(other / "sprite.bmp"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "sprite.bmp").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
 
   // A typed name: only that file is written, raw with "Распаковать" clear.
   form_->CheckBox1->setChecked(false);
-  dialogs_.saveAnswers.push_back(Q(other / "copy.raw"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "copy.raw").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(other / "copy.raw"), lodtest::Packed("the inflated picture"));
   QCOMPARE(ReadFile(other / "sprite.bmp"), std::string("the inflated picture"));
 
   // A name in code page 1251 is proposed and written in UTF-8.
   select({2});
-  dialogs_.saveAnswers.push_back(Q(other / "Привет.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(other / "Привет.txt").string());
   form_->ListView1->setFocus();
   QTest::keyClick(form_->ListView1, Qt::Key_Return);
   QCOMPARE(ReadFile(other / "Привет.txt"), std::string("hello"));
@@ -488,7 +494,7 @@ void WindowTest::saveWritesTheConfirmedFile() {
   dialogs_.saveAnswers.push_back(std::nullopt);
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
 
-  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", "save:sprite.bmp", "save:Привет.txt",
+  QCOMPARE(QtLog(dialogs_.log), (QStringList{"save:sprite.bmp", "save:sprite.bmp", "save:Привет.txt",
                                       "save:Привет.txt"}));
   QCOMPARE(filesIn(other), (QStringList{"copy.raw", "sprite.bmp", "Привет.txt"}));
   QCOMPARE(filesIn(dir), QStringList{"test.lod"});
@@ -506,15 +512,15 @@ void WindowTest::savesReadAnArchiveWhosePathIsNotUtf8() {
   TempDir out;
 
   select({1});
-  dialogs_.saveAnswers.push_back(Q(out / "one.bmp"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "one.bmp").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
   QCOMPARE(ReadFile(out / "one.bmp"), std::string("the inflated picture"));
 
   TempDir all;
-  dialogs_.dirAnswers.push_back(Q(all.path()));
+  dialogs_.dirAnswers.push_back(fs::path(all.path()).string());
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
   QCOMPARE(filesIn(all), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
-  QCOMPARE(dialogs_.log, (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
+  QCOMPARE(QtLog(dialogs_.log), (QStringList{"save:sprite.bmp", kSaveAllPrompt}));
 }
 
 void WindowTest::saveProposesAnEditedCaption() {
@@ -528,46 +534,11 @@ void WindowTest::saveProposesAnEditedCaption() {
 
   TempDir out;
   select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "notes.txt"));
+  dialogs_.saveAnswers.push_back(fs::path(out / "notes.txt").string());
   QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:notes.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:notes.txt")});
   QCOMPARE(ReadFile(out / "notes.txt"), std::string("plain text"));
   QCOMPARE(lod::LODCat[0].Name, std::string("readme.txt"));
-}
-
-void WindowTest::saveOfARefusedNameWritesNothing() {
-  TempDir dir;
-  open(WriteArchive(dir, LodBuilder().Add("..", "up").Add("a\\b", "sub")));
-  dialogs_.log.clear();
-  TempDir out;
-  for (int r : {0, 1}) {
-    select({r});
-    dialogs_.saveAnswers.push_back(Q(out / "typed.txt"));
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  }
-  QCOMPARE(dialogs_.log, (QStringList{"save:..", "save:a\\b"}));
-  QVERIFY(filesIn(out).isEmpty());
-}
-
-void WindowTest::saveFailureShowsTheErrorBox() {
-  TempDir dir;
-  const QString archive = WriteArchive(dir, ThreeEntries());
-  open(archive);
-  dialogs_.log.clear();
-  fs::remove(archive.toStdString());  // every write opens the archive anew
-
-  TempDir out;
-  select({0});
-  dialogs_.saveAnswers.push_back(Q(out / "readme.txt"));
-  QTest::mouseClick(form_->Button2, Qt::LeftButton);
-  QCOMPARE(dialogs_.log,
-           (QStringList{"save:readme.txt", "error:Зорвик LOD файлов|File not found."}));
-  QVERIFY(filesIn(out).isEmpty());
-
-  // The window runs on and every command stays usable.
-  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
-  open(WriteArchive(dir, ThreeEntries(), "again.lod"));
-  QCOMPARE(form_->ListView1->model()->rowCount(), 3);
 }
 
 void WindowTest::saveAllWritesEveryEntry_data() {
@@ -584,12 +555,12 @@ void WindowTest::saveAllWritesEveryEntry() {
   form_->CheckBox1->setChecked(unpack);
   TempDir out;
   lodtest::WriteFile(out / "readme.txt", "an older file of that name");
-  dialogs_.dirAnswers.push_back(Q(out.path()));
+  dialogs_.dirAnswers.push_back(fs::path(out.path()).string());
 
   QSignalSpy positions(form_->ProgressBar1, &QProgressBar::valueChanged);
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
 
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSaveAllPrompt});
   QCOMPARE(filesIn(out), (QStringList{"readme.txt", "sprite.bmp", "Привет.txt"}));
   QCOMPARE(ReadFile(out / "readme.txt"), std::string("plain text"));
   QCOMPARE(ReadFile(out / "sprite.bmp"), unpack ? std::string("the inflated picture")
@@ -601,60 +572,6 @@ void WindowTest::saveAllWritesEveryEntry() {
   QVERIFY(!form_->ProgressBar1->isVisible());
 }
 
-void WindowTest::saveAllStopsAtAFailingEntry() {
-  TempDir dir;
-  LodBuilder b;
-  b.Add("first.txt", "one").Add("second.txt", "two");
-  b.Add(LodBuilder::Record{"broken.txt", "", 0x7FFFFFF0u, 10u});  // far beyond the end
-  b.Add("fourth.txt", "four");
-  open(WriteArchive(dir, b));
-  dialogs_.log.clear();
-  TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
-
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log,
-           (QStringList{kSaveAllPrompt, "error:Зорвик LOD файлов|Read beyond end of file."}));
-  QCOMPARE(filesIn(out), (QStringList{"first.txt", "second.txt"}));
-  QVERIFY(form_->ProgressBar1->isVisible());
-  QCOMPARE(form_->ProgressBar1->value(), 1);
-  // The walk is over: its commands are back.
-  QVERIFY(!form_->isSavingAll());
-  QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled());
-  QVERIFY(form_->acceptDrops());
-}
-
-void WindowTest::saveAllOfAnEmptyArchive() {
-  TempDir dir;
-  const QString path = WriteArchive(dir, LodBuilder());
-  open(path);
-  QCOMPARE(form_->Label1->text(), path);
-  QCOMPARE(form_->Label4->text(), QStringLiteral("0"));
-  QVERIFY(!form_->ProgressBar1->isVisible());
-  dialogs_.log.clear();
-  TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
-
-  // That the bar is shown and hidden again is checked on the shared layer
-  // (MainWindowTest.SaveAllWithoutEntriesOrCancelled); here, how it ends.
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-  QCOMPARE(form_->ProgressBar1->maximum(), 0);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-  QVERIFY(filesIn(out).isEmpty());
-}
-
-void WindowTest::saveAllCancelledWritesNothing() {
-  TempDir dir;
-  open(WriteArchive(dir, ThreeEntries()));
-  dialogs_.log.clear();
-  dialogs_.dirAnswers.push_back(QString());
-  QTest::mouseClick(form_->Button4, Qt::LeftButton);
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-  QCOMPARE(form_->ProgressBar1->maximum(), 3);
-  QVERIFY(!form_->ProgressBar1->isVisible());
-}
-
 void WindowTest::commandsDuringSaveAll() {
   TempDir dir;
   LodBuilder b;
@@ -663,7 +580,7 @@ void WindowTest::commandsDuringSaveAll() {
   open(WriteArchive(dir, b));
   dialogs_.log.clear();
   TempDir out;
-  dialogs_.dirAnswers.push_back(Q(out.path()));
+  dialogs_.dirAnswers.push_back(fs::path(out.path()).string());
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
 
   // Between the second and the third entry the user tries everything.
@@ -706,49 +623,7 @@ void WindowTest::commandsDuringSaveAll() {
   QCOMPARE(ReadFile(out / "c.txt"), lodtest::Packed("content of c.txt"));
   QCOMPARE(ReadFile(out / "d.txt"), lodtest::Packed("content of d.txt"));
   QVERIFY(form_->Button1->isEnabled() && form_->Button4->isEnabled() && form_->acceptDrops());
-  QCOMPARE(dialogs_.log, QStringList{kSaveAllPrompt});
-}
-
-void WindowTest::escAsksBeforeQuitting_data() {
-  QTest::addColumn<QString>("focus");
-  QTest::addColumn<bool>("yes");
-  for (const char* focus : {"ListView1", "Button2", "CheckBox1"})
-    for (bool yes : {true, false})
-      QTest::addRow("%s, %s", focus, yes ? "Yes" : "No") << QString::fromLatin1(focus) << yes;
-}
-
-void WindowTest::escAsksBeforeQuitting() {
-  QFETCH(QString, focus);
-  QFETCH(bool, yes);
-  auto* target = form_->findChild<QWidget*>(focus);
-  QVERIFY(target != nullptr);
-  target->setFocus();
-  QCOMPARE(QApplication::focusWidget(), target);
-  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
-  dialogs_.confirmAnswers.push_back(yes);
-
-  QTest::keyClick(target, Qt::Key_Escape);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
-  QCOMPARE(quit.count(), yes ? 1 : 0);
-  QVERIFY(form_->isVisible());
-}
-
-void WindowTest::exitAndCloseQuitWithoutAQuestion() {
-  QSignalSpy quit(form_.get(), &TForm1::quitRequested);
-  QTest::mouseClick(form_->Button3, Qt::LeftButton);
-  QCOMPARE(quit.count(), 1);
-  form_->close();
-  QCOMPARE(quit.count(), 2);
-  QVERIFY(dialogs_.log.isEmpty());
-}
-
-void WindowTest::iconDoubleClickShowsAbout() {
-  QTest::mouseClick(form_->Image1, Qt::LeftButton);
-  QVERIFY(dialogs_.log.isEmpty());
-  DoubleClick(form_->Image1, QPoint(16, 16));
-  QCOMPARE(dialogs_.log.size(), 1);
-  QVERIFY2(dialogs_.log[0].startsWith(QStringLiteral("about:О программе|Зорвик LOD файлов. ")),
-           qPrintable(dialogs_.log[0]));
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSaveAllPrompt});
 }
 
 void WindowTest::doubleClickDoesNotStartEditing() {
@@ -762,7 +637,7 @@ void WindowTest::doubleClickDoesNotStartEditing() {
   dialogs_.saveAnswers.push_back(std::nullopt);
   DoubleClick(list->viewport(), onRow0);
   QTest::qWait(QApplication::doubleClickInterval() + 100);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
   QVERIFY(!IsEditing(list));
 
   // F2 edits the name in place.
@@ -867,12 +742,12 @@ void WindowTest::escWhileEditing() {
 
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
   dialogs_.confirmAnswers.push_back(yes);
-  dialogs_.onShow = [](const QString& line) {
-    if (line.startsWith(QStringLiteral("confirm:"))) RunModalStandIn();
+  dialogs_.onShow = [](const std::string& line) {
+    if (line.rfind("confirm:", 0) == 0) RunModalStandIn();
   };
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QCoreApplication::processEvents();
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("confirm:Завершить работу программы?")});
   QCOMPARE(quit.count(), yes ? 1 : 0);
   QVERIFY(!IsEditing(list));
   // The question took the focus and the editor ended the edit with what was
@@ -886,14 +761,14 @@ void WindowTest::escWhileEditing() {
   select({0});
   dialogs_.saveAnswers.push_back(std::nullopt);
   QTest::keyClick(list, Qt::Key_Return);
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:typed.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:typed.txt")});
 }
 
 void WindowTest::openDialogAcceptsAMissingFile() {
   TempDir dir;
   QFileDialog dialog;
   SetUpOpenDialog(dialog);
-  QCOMPARE(dialog.windowTitle(), QStringLiteral("Открыть LOD"));
+  QCOMPARE(dialog.windowTitle(), QString::fromUtf8(form::kOpenTitle));
   QCOMPARE(dialog.nameFilters(), (QStringList{"Файлы LOD (*.lod *.dod *.mm6)", "Все файлы (*)"}));
   const QString missing = Q(dir / "missing.lod");
   dialog.setDirectory(Q(dir.path()));
@@ -906,7 +781,7 @@ void WindowTest::openDialogAcceptsAMissingFile() {
 void WindowTest::saveDialogAsksBeforeReplacing() {
   QFileDialog dialog;
   SetUpSaveDialog(dialog);
-  QCOMPARE(dialog.windowTitle(), QStringLiteral("Сохранить файл"));
+  QCOMPARE(dialog.windowTitle(), QString::fromUtf8(form::kSaveTitle));
   QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Все файлы (*)")});
   QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
   QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -921,12 +796,12 @@ void WindowTest::messageBoxesOfBothKinds() {
   QCOMPARE(error->escapeButton(), error->defaultButton());
 
   const auto confirm = MakeConfirmBox(nullptr, QStringLiteral("Завершить работу программы?"));
-  QCOMPARE(confirm->windowTitle(), QStringLiteral("Confirm"));
+  QCOMPARE(confirm->windowTitle(), QString::fromUtf8(form::kConfirmTitle));
   QCOMPARE(confirm->icon(), QMessageBox::Question);
   QCOMPARE(confirm->text(), QStringLiteral("Завершить работу программы?"));
   QCOMPARE(confirm->buttons().size(), 2);
-  QCOMPARE(confirm->defaultButton()->text(), QStringLiteral("&Yes"));
-  QCOMPARE(confirm->escapeButton()->text(), QStringLiteral("&No"));
+  QCOMPARE(confirm->defaultButton()->text(), QString::fromUtf8(form::kYes));
+  QCOMPARE(confirm->escapeButton()->text(), QString::fromUtf8(form::kNo));
 }
 
 int main(int argc, char** argv) {

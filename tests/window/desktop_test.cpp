@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/file_io.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/CommandLine.h"
 #include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
+using lodtest::InFolder;
 using lodtest::LodBuilder;
 using lodtest::TempDir;
 using windowtest::kCyrillicName;
@@ -25,21 +28,8 @@ namespace {
 
 // Paths in UTF-8 both ways: narrow paths are in the ANSI code page on
 // Windows.
-std::string Utf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-// Runs in `dir` until the end of the scope.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
-  ~InFolder() { fs::current_path(before_); }
-
- private:
-  fs::path before_;
-};
+using lod::io::PathFromUtf8;
+using lod::io::Utf8FromPath;
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -70,17 +60,17 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
   const Case cases[] = {
       {{}, std::nullopt},
       {{"--"}, std::nullopt},
-      {{"a.lod"}, Utf8(cwd / "a.lod")},
-      {{"./in/./a.lod"}, Utf8(cwd / "in" / "a.lod")},
-      {{"../a.lod"}, Utf8(up / "a.lod")},
-      {{"in/../../b/./a.lod"}, Utf8(up / "b" / "a.lod")},
-      {{Utf8(cwd / ".." / "a.lod")}, Utf8(up / "a.lod")},
-      {{"--", "-a.lod"}, Utf8(cwd / "-a.lod")},
-      {{"-"}, Utf8(cwd / "-")},
-      {{"first.lod", "second.lod"}, Utf8(cwd / "first.lod")},
-      {{"first.lod", "--", "--help"}, Utf8(cwd / "first.lod")},
-      {{Utf8(cwd / FromUtf8("Архив.lod"))}, Utf8(cwd / FromUtf8("Архив.lod"))},
-      {{"Архив.lod"}, Utf8(cwd / FromUtf8("Архив.lod"))},
+      {{"a.lod"}, Utf8FromPath(cwd / "a.lod")},
+      {{"./in/./a.lod"}, Utf8FromPath(cwd / "in" / "a.lod")},
+      {{"../a.lod"}, Utf8FromPath(up / "a.lod")},
+      {{"in/../../b/./a.lod"}, Utf8FromPath(up / "b" / "a.lod")},
+      {{Utf8FromPath(cwd / ".." / "a.lod")}, Utf8FromPath(up / "a.lod")},
+      {{"--", "-a.lod"}, Utf8FromPath(cwd / "-a.lod")},
+      {{"-"}, Utf8FromPath(cwd / "-")},
+      {{"first.lod", "second.lod"}, Utf8FromPath(cwd / "first.lod")},
+      {{"first.lod", "--", "--help"}, Utf8FromPath(cwd / "first.lod")},
+      {{Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))}, Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))},
+      {{"Архив.lod"}, Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))},
       {{""}, ""},
       // No archive opens when the program answers instead of opening.
       {{"-a.lod"}, std::nullopt},
@@ -243,7 +233,7 @@ TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
     EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 2u);
     EXPECT_EQ(lodtest::ReadFile(out / "sprite.bmp"),
               unpack ? "the inflated picture" : lodtest::Packed("the inflated picture"));
-    EXPECT_EQ(lodtest::ReadFile(FromUtf8(written[0])), "hello");
+    EXPECT_EQ(lodtest::ReadFile(PathFromUtf8(written[0])), "hello");
   }
   EXPECT_TRUE(dialogs.log.empty());
 }
