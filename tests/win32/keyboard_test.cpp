@@ -48,11 +48,7 @@ std::wstring TitleOf(HWND h) {
 
 class KeyboardTest : public ::testing::Test {
  public:  // the commands of the table drive the fixture
-  static void SetUpTestSuite() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                                       ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
+  static void SetUpTestSuite() { win32test::InitControls(); }
   KeyboardTest() {
     lod::LODCat.clear();
     lod::LODCount = 0;

@@ -18,6 +18,7 @@
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -35,11 +36,7 @@ RECT PlaceOf(HWND h) {
 
 class ParityTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                                       ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
+  static void SetUpTestSuite() { win32test::InitControls(); }
   ParityTest() {
     lod::LODCat.clear();
     lod::LODCount = 0;
