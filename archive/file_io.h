@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "archive/errors.h"
 
 namespace lod::io {
 
@@ -17,6 +20,24 @@ struct FileId {
   std::uint64_t index = 0;
   bool operator==(const FileId&) const = default;
 };
+
+// A UTF-8 path as the standard library takes it, and back. A path made from a
+// plain string would be read in the ANSI code page on Windows.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 for the wide API, and back. Text that is not valid UTF-8,
+// or UTF-16 with an unpaired surrogate, names no file: both refuse it with
+// EInOutError "Invalid filename" rather than name another file.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+#endif
+
+// The error for the C library's error number `err`, in the codes above the
+// system's own (a missing file, no more files, access denied, a full disk).
+// The caller captures errno at the call that failed.
+EInOutError ErrnoError(int err);
 
 // True when path names an existing file; a folder does not count.
 bool FileExists(const std::string& path);

@@ -26,6 +26,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "archive/file_io.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 
@@ -71,16 +72,10 @@ class Progress {
   std::chrono::steady_clock::time_point last_;
 };
 
-// A path given as UTF-8 on every system; a path made from a plain string
-// would be read in the system's code page on Windows.
-std::filesystem::path Utf8Path(const std::string& s) {
-  return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-
 // True when something (a file, a folder, a dangling link) has that path.
 bool Occupied(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::symlink_status(Utf8Path(path), ec).type() !=
+  return std::filesystem::symlink_status(lod::io::PathFromUtf8(path), ec).type() !=
          std::filesystem::file_type::not_found;
 }
 
@@ -207,7 +202,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
 
   const std::string dir = args.folder.empty() ? "." : args.folder;
   std::error_code ec;
-  std::filesystem::create_directories(Utf8Path(dir), ec);
+  std::filesystem::create_directories(lod::io::PathFromUtf8(dir), ec);
   if (ec) {
     WriteError(io.err, "cannot create folder '" + Printable(dir) + "': " + ec.message());
     return kFailure;

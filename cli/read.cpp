@@ -15,6 +15,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "archive/file_io.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 
@@ -56,7 +57,7 @@ class HeldOutput {
     }
     if (spill_ == nullptr) {
       spill_.reset(OpenSpillFile());
-      if (spill_ == nullptr) throw lod::EInOutError(errno);
+      if (spill_ == nullptr) throw lod::io::ErrnoError(errno);
     }
     if (std::fwrite(data, 1, n, spill_.get()) != n) throw lod::EInOutError(lod::kDiskFull);
   }
@@ -68,9 +69,10 @@ class HeldOutput {
     if (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0)
       throw lod::EInOutError(lod::kDiskFull);
     std::vector<char> piece(kPiece);
+    errno = 0;
     for (std::size_t n; out && (n = std::fread(piece.data(), 1, piece.size(), spill_.get())) > 0;)
       out.write(piece.data(), static_cast<std::streamsize>(n));
-    if (std::ferror(spill_.get())) throw lod::EInOutError(5);
+    if (std::ferror(spill_.get())) throw lod::io::ErrnoError(errno);
     return static_cast<bool>(out);
   }
 

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "window/Form.h"
+
 namespace {
 
 enum Column { kName, kPosition, kSize, kColumnCount };
@@ -60,15 +62,8 @@ bool EntryListModel::setData(const QModelIndex& index, const QVariant& value, in
 
 QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case kName:
-      return QStringLiteral("Имя файла");
-    case kPosition:
-      return QStringLiteral("Позиция в LODе");
-    case kSize:
-      return QStringLiteral("Размер");
-  }
-  return {};
+  if (section < 0 || section >= static_cast<int>(std::size(form::kColumns))) return {};
+  return QString::fromUtf8(form::kColumns[section].caption);
 }
 
 Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {

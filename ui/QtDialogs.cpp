@@ -6,25 +6,52 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstddef>
+
 #include "ui/SelDir.h"
+#include "window/Form.h"
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The form's filters as Qt's dialog takes them: "Description (*.a *.b)",
+// where "*.*" (every file, also one without a dot) is Qt's "*".
+template <std::size_t N>
+QStringList NameFilters(const form::Filter (&filters)[N]) {
+  QStringList list;
+  for (const form::Filter& f : filters) {
+    QStringList patterns = QString::fromUtf8(f.patterns).split(QLatin1Char(';'));
+    for (QString& p : patterns)
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+    list << QString::fromUtf8(f.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                QLatin1Char(')');
+  }
+  return list;
+}
+
+// Every dialog is owned by the window that is active when it opens: the main
+// window, or the dialog that opened it.
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+}  // namespace
 
 void SetUpOpenDialog(QFileDialog& dialog) {
-  dialog.setWindowTitle(QStringLiteral("Открыть LOD"));
+  dialog.setWindowTitle(QString::fromUtf8(form::kOpenTitle));
   // Qt's own dialog, in "any file" mode: a typed name of a missing file is
   // accepted, and the load says that it is missing.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("Файлы LOD (*.lod *.dod *.mm6)"),
-                         QStringLiteral("Все файлы (*)")});
+  dialog.setNameFilters(NameFilters(form::kOpenFilters));
 }
 
 void SetUpSaveDialog(QFileDialog& dialog) {
-  dialog.setWindowTitle(QStringLiteral("Сохранить файл"));
+  dialog.setWindowTitle(QString::fromUtf8(form::kSaveTitle));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("Все файлы (*)")});
+  dialog.setNameFilters(NameFilters(form::kSaveFilters));
   // The dialog itself asks before it accepts the name of an existing file.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
@@ -40,25 +67,16 @@ std::unique_ptr<QMessageBox> MakeOkBox(QWidget* owner, QMessageBox::Icon icon,
 }
 
 std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Confirm"), text,
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question,
+                                           QString::fromUtf8(form::kConfirmTitle), text,
                                            QMessageBox::NoButton, owner);
   box->setTextFormat(Qt::PlainText);
-  QPushButton* yes = box->addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-  QPushButton* no = box->addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+  QPushButton* yes = box->addButton(QString::fromUtf8(form::kYes), QMessageBox::YesRole);
+  QPushButton* no = box->addButton(QString::fromUtf8(form::kNo), QMessageBox::NoRole);
   box->setDefaultButton(yes);
   box->setEscapeButton(no);
   return box;
 }
-
-namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// Every dialog is owned by the window that is active when it opens: the main
-// window, or the dialog that opened it.
-QWidget* Owner() { return QApplication::activeWindow(); }
-
-}  // namespace
 
 std::optional<std::string> QtDialogs::openFile() {
   QFileDialog dialog(Owner());
@@ -90,7 +108,7 @@ std::string QtDialogs::selectDir(const std::string& prompt) {
 }
 
 void QtDialogs::message(const std::string& text) {
-  MakeOkBox(Owner(), QMessageBox::Critical, QStringLiteral("Error"), Q(text))->exec();
+  MakeOkBox(Owner(), QMessageBox::Critical, QString::fromUtf8(form::kErrorTitle), Q(text))->exec();
 }
 
 bool QtDialogs::confirm(const std::string& text) {

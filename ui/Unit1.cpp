@@ -19,11 +19,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
+#include "window/Form.h"
 
 TForm1* Form1 = nullptr;
 
@@ -70,106 +72,55 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   setWindowTitle(QString::fromUtf8(window::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
-  move(247, 157);
-  setFixedSize(522, 349);
+  move(form::kLeft, form::kTop);
+  setFixedSize(form::kClientWidth, form::kClientHeight);
   setAcceptDrops(true);
 
-  // "MS Sans Serif" 8 pt where it exists, else a sans serif of the same size
+  // The form's font where it exists, else a sans serif of the same size
   // that has Cyrillic letters.
   QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+  font.setFamilies({QString::fromUtf8(form::kFontFamily), QStringLiteral("Microsoft Sans Serif"),
                     QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(11);
+  font.setPixelSize(form::kFontPixels);
   setFont(font);
   QFont bold = font;
   bold.setBold(true);
 
-  // Created in this order so that later ones lie above earlier ones: the
-  // icon over a long path, the progress bar over the entry count.
-  auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(left, top, width, height);
-  };
-  auto label = [&](const char* name, const QString& text, int left, int top, int width) {
-    auto* l = new QLabel(text, this);
-    l->setTextFormat(Qt::PlainText);
-    place(l, name, left, top, width, 13);
-    return l;
-  };
-  Label1 = label("Label1", QString::fromUtf8(window::kNoArchive), 72, 302, 17);
-  Label2 = label("Label2", QStringLiteral("Файл:"), 8, 302, 38);
-  Label2->setFont(bold);
-
-  Image1 = new QLabel(this);
-  place(Image1, "Image1", 432, 304, 32, 32);
-  Image1->setPixmap(icon.pixmap(32, 32));
-
-  Label3 = label("Label3", QStringLiteral("Позиций:"), 8, 320, 56);
-  Label3->setFont(bold);
-  Label4 = label("Label4", QStringLiteral("0"), 72, 320, 6);
+  // A Qt widget created later lies above one created earlier: the form's
+  // table, whose earlier controls lie above, is made from its end.
+  QWidget* made[form::kControlCount] = {};
+  for (auto c = std::rbegin(form::kControls); c != std::rend(form::kControls); ++c) {
+    QWidget* w = makeControl(*c, icon);
+    w->setObjectName(QString::fromLatin1(c->name));
+    w->setGeometry(c->left, c->top, c->width, c->height);
+    if (c->bold) w->setFont(bold);
+    if (!c->tabStop) w->setFocusPolicy(Qt::NoFocus);
+    if (!c->visible) w->hide();
+    made[c->id] = w;
+  }
+  ListView1 = static_cast<QTreeView*>(made[form::kListView1]);
+  Button1 = static_cast<QPushButton*>(made[form::kButton1]);
+  Button3 = static_cast<QPushButton*>(made[form::kButton3]);
+  Label1 = static_cast<QLabel*>(made[form::kLabel1]);
+  Label2 = static_cast<QLabel*>(made[form::kLabel2]);
+  Button2 = static_cast<QPushButton*>(made[form::kButton2]);
+  Image1 = static_cast<QLabel*>(made[form::kImage1]);
+  Label3 = static_cast<QLabel*>(made[form::kLabel3]);
+  Label4 = static_cast<QLabel*>(made[form::kLabel4]);
+  ProgressBar1 = static_cast<QProgressBar*>(made[form::kProgressBar1]);
+  CheckBox1 = static_cast<QCheckBox*>(made[form::kCheckBox1]);
+  Button4 = static_cast<QPushButton*>(made[form::kButton4]);
+  // The labels that show values fit their text from the start.
   setCaption(Label1, Label1->text());
   setCaption(Label4, Label4->text());
 
-  auto* list = new EntryListView(this);
-  ListView1 = list;
-  place(ListView1, "ListView1", 8, 16, 385, 273);
-  ListView1->setModel(entries_);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setItemsExpandable(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setSortingEnabled(false);
-  ListView1->setAllColumnsShowFocus(true);
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  // Edit the name with F2 or a click on a selected row; a double-click saves.
-  ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::SelectedClicked);
-  // Rows dragged out land as files in the place they are dropped.
-  ListView1->setDragDropMode(QAbstractItemView::DragOnly);
-  list->dragData = [this] { return dragRows(); };
-  ListView1->header()->setSectionsClickable(false);
-  ListView1->header()->setSectionsMovable(false);
-  ListView1->header()->setStretchLastSection(false);
-  ListView1->setColumnWidth(0, 125);
-  ListView1->setColumnWidth(1, 120);
-  ListView1->setColumnWidth(2, 120);
-  // The selection shows only while the list has the focus.
-  QPalette listPalette = ListView1->palette();
-  listPalette.setColor(QPalette::Inactive, QPalette::Highlight,
-                       listPalette.color(QPalette::Inactive, QPalette::Base));
-  listPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                       listPalette.color(QPalette::Inactive, QPalette::Text));
-  ListView1->setPalette(listPalette);
-
-  auto button = [&](const char* name, const QString& text, int top) {
-    auto* b = new QPushButton(text, this);
-    place(b, name, 408, top, 100, 25);
-    b->setAutoDefault(false);
-    return b;
-  };
-  Button1 = button("Button1", QStringLiteral("Открыть"), 16);
-  Button3 = button("Button3", QStringLiteral("Выход"), 112);
-  Button2 = button("Button2", QStringLiteral("Сохранить"), 48);
-
-  ProgressBar1 = new QProgressBar(this);
-  place(ProgressBar1, "ProgressBar1", 72, 320, 321, 17);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setFocusPolicy(Qt::NoFocus);
-  ProgressBar1->hide();
-
-  CheckBox1 = new QCheckBox(QStringLiteral("Распаковать"), this);
-  place(CheckBox1, "CheckBox1", 400, 272, 97, 17);
-  CheckBox1->setChecked(true);
-
-  Button4 = button("Button4", QStringLiteral("Сохранить все"), 80);
-
-  setTabOrder(ListView1, Button1);
-  setTabOrder(Button1, Button3);
-  setTabOrder(Button3, Button2);
-  setTabOrder(Button2, CheckBox1);
-  setTabOrder(CheckBox1, Button4);
+  // The tab stops in the order of the table.
+  QWidget* previous = nullptr;
+  for (const form::Control& c : form::kControls) {
+    if (!c.tabStop) continue;
+    if (previous != nullptr) setTabOrder(previous, made[c.id]);
+    previous = made[c.id];
+  }
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::OpenFile);
   connect(Button3, &QPushButton::clicked, this, &TForm1::app_exit);
@@ -184,6 +135,72 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
+  const QString text = QString::fromUtf8(c.text);
+  switch (c.kind) {
+    case form::Kind::kList:
+      return makeList();
+    case form::Kind::kButton: {
+      auto* b = new QPushButton(text, this);
+      b->setAutoDefault(false);
+      return b;
+    }
+    case form::Kind::kCheckBox: {
+      auto* box = new QCheckBox(text, this);
+      box->setChecked(true);  // "Распаковать" starts ticked
+      return box;
+    }
+    case form::Kind::kProgressBar: {
+      auto* bar = new QProgressBar(this);
+      bar->setRange(0, form::kProgressMaximum);
+      bar->setValue(0);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    case form::Kind::kLabel: {
+      auto* l = new QLabel(text, this);
+      l->setTextFormat(Qt::PlainText);
+      return l;
+    }
+    case form::Kind::kIcon: {
+      auto* l = new QLabel(this);
+      l->setPixmap(icon.pixmap(c.width, c.height));
+      return l;
+    }
+  }
+  return new QWidget(this);
+}
+
+QTreeView* TForm1::makeList() {
+  auto* list = new EntryListView(this);
+  list->setModel(entries_);
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setSortingEnabled(false);
+  list->setAllColumnsShowFocus(true);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Edit the name with F2 or a click on a selected row; a double-click saves.
+  list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  // Rows dragged out land as files in the place they are dropped.
+  list->setDragDropMode(QAbstractItemView::DragOnly);
+  list->dragData = [this] { return dragRows(); };
+  list->header()->setSectionsClickable(false);
+  list->header()->setSectionsMovable(false);
+  list->header()->setStretchLastSection(false);
+  for (int i = 0; i < static_cast<int>(std::size(form::kColumns)); ++i)
+    list->setColumnWidth(i, form::kColumns[i].width);
+  // The selection shows only while the list has the focus.
+  QPalette palette = list->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Inactive, QPalette::Base));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Inactive, QPalette::Text));
+  list->setPalette(palette);
+  return list;
+}
 
 void TForm1::setCaption(QLabel* label, const QString& text) {
   label->setText(text);

@@ -14,12 +14,17 @@
 class Dialogs;
 class EntryListModel;
 class QCheckBox;
+class QIcon;
 class QLabel;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTemporaryDir;
 class QTreeView;
+
+namespace form {
+struct Control;
+}
 
 class TForm1 : public QWidget, private MainView {
   Q_OBJECT
@@ -96,6 +101,9 @@ class TForm1 : public QWidget, private MainView {
   void pumpEvents() override;
   void quit() override;
 
+  // The widget of form control `c`; the list is made by makeList().
+  QWidget* makeControl(const form::Control& c, const QIcon& icon);
+  QTreeView* makeList();
   void setCaption(QLabel* label, const QString& text);
   // The selected rows written into a private folder of their own, as a drag
   // carries them; nothing when no file was written.

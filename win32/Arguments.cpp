@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include "win32/Wide.h"
+#include "archive/file_io.h"
+
+using lod::io::Narrow;
 
 std::vector<std::string> CommandLineArguments(const wchar_t* commandLine) {
   std::vector<std::string> args;

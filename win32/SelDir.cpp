@@ -2,7 +2,10 @@
 
 #include <shlobj.h>
 
-#include "win32/Wide.h"
+#include "archive/file_io.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 std::string SelectDir(const std::string& prompt, HWND owner) {
   wchar_t displayName[MAX_PATH] = {};

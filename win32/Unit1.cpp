@@ -9,9 +9,13 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "archive/file_io.h"
 #include "win32/Layout.h"
-#include "win32/Wide.h"
 #include "window/Dialogs.h"
+#include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace {
 
@@ -50,12 +54,13 @@ int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 std::wstring FontFace() {
   LOGFONTW probe{};
   probe.lfCharSet = RUSSIAN_CHARSET;
-  lstrcpynW(probe.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+  const std::wstring family = Widen(form::kFontFamily);
+  lstrcpynW(probe.lfFaceName, family.c_str(), LF_FACESIZE);
   bool found = false;
   HDC dc = GetDC(nullptr);
   EnumFontFamiliesExW(dc, &probe, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
   ReleaseDC(nullptr, dc);
-  if (found) return L"MS Sans Serif";
+  if (found) return family;
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -63,7 +68,7 @@ std::wstring FontFace() {
 }
 
 HFONT MakeFont(int dpi, bool bold) {
-  return CreateFontW(layout::Scale(layout::kFontHeight, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+  return CreateFontW(layout::Scale(-form::kFontPixels, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
                      FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FontFace().c_str());
 }
@@ -85,7 +90,7 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
     : instance_(instance), dpi_(ScreenDpi()), window_(*this, dialogs) {
   font_.reset(MakeFont(dpi_, false));
   bold_.reset(MakeFont(dpi_, true));
-  const int iconSize = layout::Scale(32, dpi_);
+  const int iconSize = layout::Scale(form::ControlOf(form::kImage1).width, dpi_);
   icon_.reset(static_cast<HICON>(
       LoadImageW(instance_, L"MAINICON", IMAGE_ICON, iconSize, iconSize, 0)));
   smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
@@ -103,11 +108,11 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // fails harmlessly when a window was made before
 
-  RECT frame{0, 0, layout::Scale(layout::kClientWidth, dpi_),
-             layout::Scale(layout::kClientHeight, dpi_)};
+  RECT frame{0, 0, layout::Scale(form::kClientWidth, dpi_),
+             layout::Scale(form::kClientHeight, dpi_)};
   AdjustWindowRectEx(&frame, layout::kStyle, FALSE, 0);
   CreateWindowExW(0, kClassName, Widen(window::kCaption).c_str(), layout::kStyle,
-                  layout::Scale(layout::kLeft, dpi_), layout::Scale(layout::kTop, dpi_),
+                  layout::Scale(form::kLeft, dpi_), layout::Scale(form::kTop, dpi_),
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
                   this);
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
@@ -124,11 +129,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-  for (const layout::Control& c : layout::kControls) {
-    HWND h = CreateWindowExW(c.exStyle, c.cls, c.text, c.style, layout::Scale(c.left, dpi_),
-                             layout::Scale(c.top, dpi_), layout::Scale(c.width, dpi_),
-                             layout::Scale(c.height, dpi_), hwnd_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
+  for (const form::Control& c : form::kControls) {
+    const layout::WindowClass cls = layout::ClassOf(c.kind);
+    HWND h = CreateWindowExW(cls.exStyle, cls.name, Widen(c.text).c_str(), layout::StyleOf(c),
+                             layout::Scale(c.left, dpi_), layout::Scale(c.top, dpi_),
+                             layout::Scale(c.width, dpi_), layout::Scale(c.height, dpi_), hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::IdOf(c.id))),
+                             instance_, nullptr);
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), FALSE);
   }
   list_ = Control(layout::kListView1);
@@ -149,15 +156,16 @@ void TForm1::CreateControls() {
   SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, layout::Scale(600, dpi_));
   int index = 0;
-  for (const layout::Column& c : layout::kColumns) {
+  for (const form::Column& c : form::kColumns) {
+    std::wstring caption = Widen(c.caption);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
     column.fmt = LVCFMT_LEFT;
     column.cx = layout::Scale(c.width, dpi_);
-    column.pszText = const_cast<wchar_t*>(c.caption);
+    column.pszText = caption.data();
     ListView_InsertColumn(list_, index++, &column);
   }
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, 100);
+  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, form::kProgressMaximum);
   CheckDlgButton(hwnd_, layout::kCheckBox1, BST_CHECKED);
   SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
   // The labels that show values fit their text from the start.
@@ -177,7 +185,7 @@ void TForm1::SetLabel(int id, const std::wstring& text) {
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, size.cx, layout::Scale(13, dpi_),
+  SetWindowPos(label, nullptr, 0, 0, size.cx, layout::Scale(form::kLabelHeight, dpi_),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(label, nullptr, TRUE);
   if (id == layout::kLabel1) UpdatePathTip();
@@ -203,8 +211,8 @@ void TForm1::UpdatePathTip() {
 }
 
 void TForm1::PlaceControls() {
-  for (const layout::Control& c : layout::kControls) {
-    HWND h = Control(c.id);
+  for (const form::Control& c : form::kControls) {
+    HWND h = Control(layout::IdOf(c.id));
     SetWindowPos(h, nullptr, layout::Scale(c.left, dpi_), layout::Scale(c.top, dpi_),
                  layout::Scale(c.width, dpi_), layout::Scale(c.height, dpi_),
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -226,9 +234,9 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   bold_.reset(MakeFont(dpi_, true));
   PlaceControls();
   // Columns keep the widths the user gave them, in the new pixels.
-  for (int i = 0; i < static_cast<int>(std::size(layout::kColumns)); ++i)
+  for (int i = 0; i < static_cast<int>(std::size(form::kColumns)); ++i)
     ListView_SetColumnWidth(list_, i, MulDiv(ListView_GetColumnWidth(list_, i), dpi_, old));
-  const int iconSize = layout::Scale(32, dpi_);
+  const int iconSize = layout::Scale(form::ControlOf(form::kImage1).width, dpi_);
   IconHandle icon(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, iconSize, iconSize, 0)));
   if (icon) {
     SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon.get()), 0);

@@ -3,15 +3,30 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <cstddef>
+
+#include "archive/file_io.h"
 #include "win32/SelDir.h"
-#include "win32/Wide.h"
+#include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace {
 
 // Filters as the dialogs take them: pairs of texts, each ending in a zero,
 // and one more zero at the end.
-constexpr wchar_t kOpenFilter[] = L"Файлы LOD\0*.lod;*.dod;*.mm6\0Все файлы\0*.*\0";
-constexpr wchar_t kSaveFilter[] = L"Все файлы\0*.*\0";
+template <std::size_t N>
+std::wstring FilterText(const form::Filter (&filters)[N]) {
+  std::wstring text;
+  for (const form::Filter& f : filters) {
+    text += Widen(f.description);
+    text += L'\0';
+    text += Widen(f.patterns);
+    text += L'\0';
+  }
+  return text + L'\0';
+}
 
 constexpr DWORD kFileOptions = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
 
@@ -27,11 +42,13 @@ std::optional<std::string> Win32Dialogs::openFile() {
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner_;
-  ofn.lpstrFilter = kOpenFilter;
+  const std::wstring filter = FilterText(form::kOpenFilters);
+  const std::wstring title = Widen(form::kOpenTitle);
+  ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = openFilter_;
   ofn.lpstrFile = name;
   ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = L"Открыть LOD";
+  ofn.lpstrTitle = title.c_str();
   // No OFN_FILEMUSTEXIST: a typed name of a missing file is accepted, and
   // the load says that it is missing.
   ofn.Flags = kFileOptions;
@@ -47,11 +64,13 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedNam
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner_;
-  ofn.lpstrFilter = kSaveFilter;
+  const std::wstring filter = FilterText(form::kSaveFilters);
+  const std::wstring title = Widen(form::kSaveTitle);
+  ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = name;
   ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = L"Сохранить файл";
+  ofn.lpstrTitle = title.c_str();
   ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
   return Narrow(name);
@@ -60,7 +79,7 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedNam
 std::string Win32Dialogs::selectDir(const std::string& prompt) { return SelectDir(prompt, owner_); }
 
 void Win32Dialogs::message(const std::string& text) {
-  Box(owner_, text, L"Error", MB_OK | MB_ICONERROR);
+  Box(owner_, text, Widen(form::kErrorTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool Win32Dialogs::confirm(const std::string& text) {
@@ -69,6 +88,7 @@ bool Win32Dialogs::confirm(const std::string& text) {
   // dialog's cancel button, so Esc and the close box answer No wherever the
   // dialog runs (wine lets Esc close a task dialog only through such a
   // button). A message box otherwise, where only "n" or a click says No.
+  const std::wstring confirmTitle = Widen(form::kConfirmTitle);
   using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   HMODULE controls = GetModuleHandleW(L"comctl32.dll");
   const auto taskDialog =
@@ -77,14 +97,15 @@ bool Win32Dialogs::confirm(const std::string& text) {
                 reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
           : nullptr;
   if (taskDialog == nullptr)
-    return Box(owner_, text, L"Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+    return Box(owner_, text, confirmTitle.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
   const std::wstring content = Widen(text);
-  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Yes"}, {IDCANCEL, L"&No"}};
+  const std::wstring yes = Widen(form::kYes), no = Widen(form::kNo);
+  const TASKDIALOG_BUTTON buttons[] = {{IDYES, yes.c_str()}, {IDCANCEL, no.c_str()}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner_;
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN;
-  config.pszWindowTitle = L"Confirm";
+  config.pszWindowTitle = confirmTitle.c_str();
   config.hMainIcon = LoadIconW(nullptr, IDI_QUESTION);
   config.pszContent = content.c_str();
   config.cButtons = 2;
@@ -92,7 +113,7 @@ bool Win32Dialogs::confirm(const std::string& text) {
   config.nDefaultButton = IDYES;
   int pressed = 0;
   if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)))
-    return Box(owner_, text, L"Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+    return Box(owner_, text, confirmTitle.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
   return pressed == IDYES;
 }
 

@@ -3,22 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/file_io.h"
+
 namespace window {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// UTF-8 both ways on every platform: std::string paths would be read in the
-// ANSI code page on Windows.
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-std::string ToUtf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-}  // namespace
 
 std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args) {
   auto first = args.begin();
@@ -30,12 +19,12 @@ std::optional<std::string> CommandLineArchive(const std::vector<std::string>& ar
 std::string AbsolutePath(const std::string& path) {
   if (path.empty()) return path;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(FromUtf8(path), ec);
+  const fs::path absolute = fs::absolute(lod::io::PathFromUtf8(path), ec);
   if (ec) return path;
   fs::path result;
   for (const fs::path& part : absolute)
     if (part != ".") result /= part;
-  return ToUtf8(result);
+  return lod::io::Utf8FromPath(result);
 }
 
 }  // namespace window

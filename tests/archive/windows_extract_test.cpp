@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/codepage.h"
+#include "archive/file_io.h"
 #include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +23,6 @@ using lodtest::TempDir;
 using lodtest::WriteFile;
 
 namespace {
-
-std::string Utf8(const std::u8string& s) { return std::string(s.begin(), s.end()); }
 
 // A handle another program might hold on a file, closed at the end of scope.
 class OtherProgram {
@@ -134,12 +133,12 @@ TEST_F(ExtractTest, CyrillicFoldersAndNamesGoThroughTheWideApi) {
   const fs::path outFolder = out.path() / u8"Вывод";
   fs::create_directories(inFolder);
   fs::create_directories(outFolder);
-  const std::string path = Utf8((inFolder / u8"игра.lod").u8string());
+  const std::string path = lod::io::Utf8FromPath(inFolder / u8"игра.lod");
   WriteFile(inFolder / u8"игра.lod",
             LodBuilder().Add("\xCF\xF0\xE8\xE2\xE5\xF2.txt", Packed(kText)).Build());
   lod::TLODLoadEvents quiet;
   ASSERT_TRUE(lod::LoadLOD(path, quiet));
-  lod::SaveLODEntry(LODCat[0], Utf8((outFolder / "").u8string()), path, true);
+  lod::SaveLODEntry(LODCat[0], lod::io::Utf8FromPath(outFolder / ""), path, true);
   const std::wstring written = outFolder.wstring() + L"\\\u041F\u0440\u0438\u0432\u0435\u0442.txt";
   EXPECT_NE(::GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadFile(fs::path(written)), kText);
@@ -153,10 +152,10 @@ TEST(CodePage, EveryByteDecodesAsCodePage1251) {
   std::string high;
   for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
   // 0x98 is undefined in the code page; it decodes to U+0098 on every system.
-  const std::u8string expected =
+  const fs::path expected =
       u8"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
       u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
-  EXPECT_EQ(lod::Cp1251ToUtf8(high), Utf8(expected));
+  EXPECT_EQ(lod::Cp1251ToUtf8(high), lod::io::Utf8FromPath(expected));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "archive/catalog.h"
@@ -25,6 +26,7 @@
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
+#include "window/Form.h"
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -102,7 +104,6 @@ class WindowTest : public QObject {
   void cleanup();
 
   void startsInItsInitialState();
-  void controlsSitWhereTheFormPutsThem();
   void tabWalksTheControlsInOrder();
   void openListsTheCatalog();
   void openCancelledChangesNothing();
@@ -187,41 +188,73 @@ QStringList WindowTest::filesIn(const TempDir& dir) const {
 void WindowTest::startsInItsInitialState() {
   TForm1& f = *form_;
   QCOMPARE(f.windowTitle(), QStringLiteral("Зорвик LODов"));
-  QCOMPARE(f.size(), QSize(522, 349));
+  QCOMPARE(f.size(), QSize(form::kClientWidth, form::kClientHeight));
   QCOMPARE(f.minimumSize(), f.maximumSize());
-  QCOMPARE(f.pos(), QPoint(247, 157));
+  QCOMPARE(f.pos(), QPoint(form::kLeft, form::kTop));
   QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   QVERIFY(!f.windowIcon().isNull());
 
-  QCOMPARE(f.Label1->text(), QStringLiteral("нет"));
-  QCOMPARE(f.Label2->text(), QStringLiteral("Файл:"));
-  QCOMPARE(f.Label3->text(), QStringLiteral("Позиций:"));
-  QCOMPARE(f.Label4->text(), QStringLiteral("0"));
-  QVERIFY(f.Label2->font().bold() && f.Label3->font().bold());
-  QVERIFY(!f.Label1->font().bold() && !f.Label4->font().bold());
-  QCOMPARE(f.Button1->text(), QStringLiteral("Открыть"));
-  QCOMPARE(f.Button2->text(), QStringLiteral("Сохранить"));
-  QCOMPARE(f.Button3->text(), QStringLiteral("Выход"));
-  QCOMPARE(f.Button4->text(), QStringLiteral("Сохранить все"));
-  QCOMPARE(f.CheckBox1->text(), QStringLiteral("Распаковать"));
+  // Every control of the form's table, read back from the window.
+  for (const form::Control& c : form::kControls) {
+    auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+    QVERIFY2(w != nullptr, c.name);
+    const QString text = QString::fromUtf8(c.text);
+    switch (c.kind) {
+      case form::Kind::kList:
+        QVERIFY2(qobject_cast<QTreeView*>(w) != nullptr, c.name);
+        break;
+      case form::Kind::kButton:
+        QVERIFY2(qobject_cast<QPushButton*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QPushButton*>(w)->text(), text);
+        QVERIFY(!static_cast<QPushButton*>(w)->autoDefault());
+        break;
+      case form::Kind::kCheckBox:
+        QVERIFY2(qobject_cast<QCheckBox*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QCheckBox*>(w)->text(), text);
+        break;
+      case form::Kind::kProgressBar:
+        QVERIFY2(qobject_cast<QProgressBar*>(w) != nullptr, c.name);
+        break;
+      case form::Kind::kLabel:
+        QVERIFY2(qobject_cast<QLabel*>(w) != nullptr, c.name);
+        QCOMPARE(static_cast<QLabel*>(w)->text(), text);
+        break;
+      case form::Kind::kIcon:
+        QVERIFY2(qobject_cast<QLabel*>(w) != nullptr, c.name);
+        QVERIFY(!static_cast<QLabel*>(w)->pixmap().isNull());
+        break;
+    }
+    QCOMPARE(w->pos(), QPoint(c.left, c.top));
+    QCOMPARE(w->height(), c.height);
+    // The labels that show values fit their text; the others keep their width.
+    if (c.id == form::kLabel1 || c.id == form::kLabel4)
+      QCOMPARE(w->width(), w->sizeHint().width());
+    else
+      QCOMPARE(w->width(), c.width);
+    QCOMPARE(w->font().bold(), c.bold);
+    QCOMPARE(w->isVisible(), c.visible);
+    QCOMPARE(w->focusPolicy() != Qt::NoFocus, c.tabStop);
+  }
+  // Earlier controls of the table lie above later ones: the progress bar,
+  // once shown, covers the entry count, the icon a long path.
+  const QList<QObject*> order = f.children();
+  QVERIFY(order.indexOf(f.ProgressBar1) > order.indexOf(f.Label4));
+  QVERIFY(order.indexOf(f.Image1) > order.indexOf(f.Label1));
+
   QVERIFY(f.CheckBox1->isChecked());
-  QVERIFY(!f.ProgressBar1->isVisible());
   QCOMPARE(f.ProgressBar1->minimum(), 0);
-  QCOMPARE(f.ProgressBar1->maximum(), 100);
+  QCOMPARE(f.ProgressBar1->maximum(), form::kProgressMaximum);
   QCOMPARE(f.ProgressBar1->value(), 0);
   QVERIFY(!f.ProgressBar1->isTextVisible());
-  QVERIFY(!f.Image1->pixmap().isNull());
 
   QTreeView* list = f.ListView1;
   QCOMPARE(list->model()->rowCount(), 0);
-  QCOMPARE(list->model()->columnCount(), 3);
-  const QStringList headers = {QStringLiteral("Имя файла"), QStringLiteral("Позиция в LODе"),
-                               QStringLiteral("Размер")};
-  const int widths[] = {125, 120, 120};
-  for (int c = 0; c < 3; ++c) {
-    QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
-    QCOMPARE(list->columnWidth(c), widths[c]);
+  QCOMPARE(list->model()->columnCount(), static_cast<int>(std::size(form::kColumns)));
+  for (int c = 0; c < static_cast<int>(std::size(form::kColumns)); ++c) {
+    QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(),
+             QString::fromUtf8(form::kColumns[c].caption));
+    QCOMPARE(list->columnWidth(c), form::kColumns[c].width);
   }
   QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   QVERIFY(!list->isSortingEnabled());
@@ -231,37 +264,13 @@ void WindowTest::startsInItsInitialState() {
   QCOMPARE(QApplication::focusWidget(), list);
 }
 
-void WindowTest::controlsSitWhereTheFormPutsThem() {
-  struct Place {
-    const char* name;
-    QRect rect;
-  };
-  const Place places[] = {
-      {"Label2", {8, 302, 38, 13}},      {"Image1", {432, 304, 32, 32}},
-      {"Label3", {8, 320, 56, 13}},      {"ListView1", {8, 16, 385, 273}},
-      {"Button1", {408, 16, 100, 25}},   {"Button3", {408, 112, 100, 25}},
-      {"Button2", {408, 48, 100, 25}},   {"ProgressBar1", {72, 320, 321, 17}},
-      {"CheckBox1", {400, 272, 97, 17}}, {"Button4", {408, 80, 100, 25}},
-  };
-  for (const Place& p : places) {
-    auto* w = form_->findChild<QWidget*>(QString::fromLatin1(p.name));
-    QVERIFY2(w != nullptr, p.name);
-    QCOMPARE(w->geometry(), p.rect);
-  }
-  // The labels that show values start where the form puts them and fit
-  // their text.
-  QCOMPARE(form_->Label1->pos(), QPoint(72, 302));
-  QCOMPARE(form_->Label4->pos(), QPoint(72, 320));
-  QCOMPARE(form_->Label1->width(), form_->Label1->sizeHint().width());
-  // The progress bar, once shown, covers the entry count.
-  const QList<QObject*> order = form_->children();
-  QVERIFY(order.indexOf(form_->ProgressBar1) > order.indexOf(form_->Label4));
-  QVERIFY(order.indexOf(form_->Image1) > order.indexOf(form_->Label1));
-}
-
 void WindowTest::tabWalksTheControlsInOrder() {
-  const QList<QWidget*> expected = {form_->Button1,   form_->Button3, form_->Button2,
-                                    form_->CheckBox1, form_->Button4, form_->ListView1};
+  // The tab stops in the table's order, from the list round to it.
+  QList<QWidget*> expected;
+  for (const form::Control& c : form::kControls)
+    if (c.tabStop && c.id != form::kListView1)
+      expected << form_->findChild<QWidget*>(QString::fromLatin1(c.name));
+  expected << form_->ListView1;
   QCOMPARE(QApplication::focusWidget(), form_->ListView1);
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -817,7 +826,7 @@ void WindowTest::openDialogAcceptsAMissingFile() {
   TempDir dir;
   QFileDialog dialog;
   SetUpOpenDialog(dialog);
-  QCOMPARE(dialog.windowTitle(), QStringLiteral("Открыть LOD"));
+  QCOMPARE(dialog.windowTitle(), QString::fromUtf8(form::kOpenTitle));
   QCOMPARE(dialog.nameFilters(), (QStringList{"Файлы LOD (*.lod *.dod *.mm6)", "Все файлы (*)"}));
   const QString missing = Q(dir / "missing.lod");
   dialog.setDirectory(Q(dir.path()));
@@ -830,7 +839,7 @@ void WindowTest::openDialogAcceptsAMissingFile() {
 void WindowTest::saveDialogAsksBeforeReplacing() {
   QFileDialog dialog;
   SetUpSaveDialog(dialog);
-  QCOMPARE(dialog.windowTitle(), QStringLiteral("Сохранить файл"));
+  QCOMPARE(dialog.windowTitle(), QString::fromUtf8(form::kSaveTitle));
   QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Все файлы (*)")});
   QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
   QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -845,12 +854,12 @@ void WindowTest::messageBoxesOfBothKinds() {
   QCOMPARE(error->escapeButton(), error->defaultButton());
 
   const auto confirm = MakeConfirmBox(nullptr, QStringLiteral("Завершить работу программы?"));
-  QCOMPARE(confirm->windowTitle(), QStringLiteral("Confirm"));
+  QCOMPARE(confirm->windowTitle(), QString::fromUtf8(form::kConfirmTitle));
   QCOMPARE(confirm->icon(), QMessageBox::Question);
   QCOMPARE(confirm->text(), QStringLiteral("Завершить работу программы?"));
   QCOMPARE(confirm->buttons().size(), 2);
-  QCOMPARE(confirm->defaultButton()->text(), QStringLiteral("&Yes"));
-  QCOMPARE(confirm->escapeButton()->text(), QStringLiteral("&No"));
+  QCOMPARE(confirm->defaultButton()->text(), QString::fromUtf8(form::kYes));
+  QCOMPARE(confirm->escapeButton()->text(), QString::fromUtf8(form::kNo));
 }
 
 int main(int argc, char** argv) {

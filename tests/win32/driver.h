@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/file_io.h"
 #include "window/Dialogs.h"
 #include "win32/Unit1.h"
-#include "win32/Wide.h"
 
 namespace win32test {
+
+using lod::io::Widen;
 
 // The common controls as the program registers them, and the tooltips.
 inline void InitControls() {

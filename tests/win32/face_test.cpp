@@ -9,17 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/file_io.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "win32/Arguments.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
-#include "win32/Wide.h"
+#include "window/Form.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 namespace fs = std::filesystem;
 using lodtest::LodBuilder;
@@ -118,6 +123,10 @@ class Win32FaceTest : public ::testing::Test {
 TEST_F(Win32FaceTest, WindowAndControlsAsTheFormDescribesThem) {
   HWND w = form.Handle();
   EXPECT_EQ(TextOf(w), L"Зорвик LODов");
+  RECT frame{};
+  GetWindowRect(w, &frame);
+  EXPECT_EQ(frame.left, layout::Scale(form::kLeft, dpi));
+  EXPECT_EQ(frame.top, layout::Scale(form::kTop, dpi));
   const LONG style = GetWindowLongW(w, GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -125,56 +134,53 @@ TEST_F(Win32FaceTest, WindowAndControlsAsTheFormDescribesThem) {
   EXPECT_FALSE(style & WS_THICKFRAME);
   RECT client{};
   GetClientRect(w, &client);
-  EXPECT_EQ(client.right, layout::Scale(522, dpi));
-  EXPECT_EQ(client.bottom, layout::Scale(349, dpi));
+  EXPECT_EQ(client.right, layout::Scale(form::kClientWidth, dpi));
+  EXPECT_EQ(client.bottom, layout::Scale(form::kClientHeight, dpi));
   EXPECT_NE(SendMessageW(w, WM_GETICON, ICON_BIG, 0), 0);
 
-  struct Expected {
-    int id;
-    const wchar_t* cls;
-    RECT place;  // at 96 pixels per inch; a label's width is its text's
-    const wchar_t* text;
+  // Every control of the form's table, read back from the real window.
+  auto classOf = [](form::Kind kind) {
+    switch (kind) {
+      case form::Kind::kList:
+        return L"SysListView32";
+      case form::Kind::kButton:
+      case form::Kind::kCheckBox:
+        return L"Button";
+      case form::Kind::kProgressBar:
+        return L"msctls_progress32";
+      case form::Kind::kLabel:
+      case form::Kind::kIcon:
+        break;
+    }
+    return L"Static";
   };
-  const Expected controls[] = {
-      {layout::kListView1, L"SysListView32", {8, 16, 393, 289}, L""},
-      {layout::kButton1, L"Button", {408, 16, 508, 41}, L"Открыть"},
-      {layout::kButton3, L"Button", {408, 112, 508, 137}, L"Выход"},
-      {layout::kButton2, L"Button", {408, 48, 508, 73}, L"Сохранить"},
-      {layout::kProgressBar1, L"msctls_progress32", {72, 320, 393, 337}, L""},
-      {layout::kCheckBox1, L"Button", {400, 272, 497, 289}, L"Распаковать"},
-      {layout::kButton4, L"Button", {408, 80, 508, 105}, L"Сохранить все"},
-      {layout::kLabel1, L"Static", {72, 302, 0, 315}, L"нет"},
-      {layout::kLabel2, L"Static", {8, 302, 46, 315}, L"Файл:"},
-      {layout::kLabel3, L"Static", {8, 320, 64, 333}, L"Позиций:"},
-      {layout::kLabel4, L"Static", {72, 320, 0, 333}, L"0"},
-      {layout::kImage1, L"Static", {432, 304, 464, 336}, L""},
-  };
-  for (const Expected& c : controls) {
-    HWND h = control(c.id);
-    ASSERT_NE(h, nullptr) << c.id;
-    EXPECT_EQ(_wcsicmp(ClassOf(h).c_str(), c.cls), 0) << c.id;
-    EXPECT_EQ(TextOf(h), c.text) << c.id;
-    const RECT r = PlaceOf(h);
-    EXPECT_EQ(r.left, layout::Scale(c.place.left, dpi)) << c.id;
-    EXPECT_EQ(r.top, layout::Scale(c.place.top, dpi)) << c.id;
-    if (c.place.right != 0) EXPECT_EQ(r.right, layout::Scale(c.place.right, dpi)) << c.id;
-    if (c.place.right == 0) EXPECT_GT(r.right, r.left) << c.id;  // fits its text
-    EXPECT_EQ(r.bottom, layout::Scale(c.place.bottom, dpi)) << c.id;
-  }
-  // Bold labels carry a font of their own.
   auto weight = [](HWND h) {
     LOGFONTW f{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof f, &f);
     return f.lfWeight;
   };
-  EXPECT_GE(weight(control(layout::kLabel2)), FW_BOLD);
-  EXPECT_GE(weight(control(layout::kLabel3)), FW_BOLD);
-  EXPECT_LT(weight(control(layout::kLabel1)), FW_BOLD);
+  for (const form::Control& c : form::kControls) {
+    HWND h = control(layout::IdOf(c.id));
+    ASSERT_NE(h, nullptr) << c.name;
+    EXPECT_EQ(_wcsicmp(ClassOf(h).c_str(), classOf(c.kind)), 0) << c.name;
+    EXPECT_EQ(TextOf(h), Widen(c.text)) << c.name;
+    const RECT r = PlaceOf(h);
+    EXPECT_EQ(r.left, layout::Scale(c.left, dpi)) << c.name;
+    EXPECT_EQ(r.top, layout::Scale(c.top, dpi)) << c.name;
+    EXPECT_EQ(r.bottom, layout::Scale(c.top + c.height, dpi)) << c.name;
+    if (c.id == form::kLabel1 || c.id == form::kLabel4)
+      EXPECT_GT(r.right, r.left) << c.name;  // shows a value: fits its text
+    else
+      EXPECT_EQ(r.right, layout::Scale(c.left + c.width, dpi)) << c.name;
+    // The control's own flag: the form itself is not shown in these tests.
+    EXPECT_EQ((GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0, c.visible) << c.name;
+    EXPECT_EQ(weight(h) >= FW_BOLD, c.bold) << c.name;
+  }
   EXPECT_NE(SendMessageW(control(layout::kImage1), STM_GETICON, 0, 0), 0);
 
   // Start state.
-  EXPECT_FALSE(IsWindowVisible(control(layout::kProgressBar1)));
-  EXPECT_EQ(SendMessageW(control(layout::kProgressBar1), PBM_GETRANGE, FALSE, 0), 100);
+  EXPECT_EQ(SendMessageW(control(layout::kProgressBar1), PBM_GETRANGE, FALSE, 0),
+            form::kProgressMaximum);
   EXPECT_EQ(IsDlgButtonChecked(w, layout::kCheckBox1), BST_CHECKED);
   EXPECT_EQ(ListView_GetItemCount(list), 0);
 }
@@ -187,21 +193,22 @@ TEST_F(Win32FaceTest, ListColumnsAndTabOrder) {
   EXPECT_FALSE(style & LVS_SINGLESEL);
   EXPECT_FALSE(style & LVS_SHOWSELALWAYS);
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_FULLROWSELECT);
-  const std::pair<const wchar_t*, int> columns[] = {
-      {L"Имя файла", 125}, {L"Позиция в LODе", 120}, {L"Размер", 120}};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(form::kColumns)); ++i) {
     wchar_t text[64] = {};
     LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     c.pszText = text;
     c.cchTextMax = 64;
     ASSERT_TRUE(ListView_GetColumn(list, i, &c));
-    EXPECT_STREQ(text, columns[i].first);
-    EXPECT_EQ(c.cx, layout::Scale(columns[i].second, dpi));
+    EXPECT_EQ(std::wstring(text), Widen(form::kColumns[i].caption));
+    EXPECT_EQ(c.cx, layout::Scale(form::kColumns[i].width, dpi));
     EXPECT_EQ(c.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
   }
-  const int order[] = {layout::kButton1,   layout::kButton3, layout::kButton2,
-                       layout::kCheckBox1, layout::kButton4, layout::kListView1};
+  // Tab walks the tab stops in the table's order, from the list round to it.
+  std::vector<int> order;
+  for (const form::Control& c : form::kControls)
+    if (c.tabStop && c.id != form::kListView1) order.push_back(layout::IdOf(c.id));
+  order.push_back(layout::kListView1);
   HWND at = list;
   for (int id : order) {
     at = GetNextDlgTabItem(form.Handle(), at, FALSE);

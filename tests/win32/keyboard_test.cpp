@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "win32/Layout.h"
-#include "win32/Unit1.h"
-#include "win32/Win32Dialogs.h"
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/win32/driver.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Win32Dialogs.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;

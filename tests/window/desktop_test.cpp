@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/file_io.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/CommandLine.h"
@@ -25,11 +26,8 @@ namespace {
 
 // Paths in UTF-8 both ways: narrow paths are in the ANSI code page on
 // Windows.
-std::string Utf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+using lod::io::PathFromUtf8;
+using lod::io::Utf8FromPath;
 
 // Runs in `dir` until the end of the scope.
 class InFolder {
@@ -68,13 +66,13 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
   const Case cases[] = {
       {{}, std::nullopt},
       {{"--"}, std::nullopt},
-      {{"a.lod"}, Utf8(cwd / "a.lod")},
-      {{"./sub/./a.lod"}, Utf8(cwd / "sub" / "a.lod")},
-      {{"--", "-a.lod"}, Utf8(cwd / "-a.lod")},
-      {{"-a.lod"}, Utf8(cwd / "-a.lod")},
-      {{"first.lod", "second.lod"}, Utf8(cwd / "first.lod")},
-      {{Utf8(cwd / FromUtf8("Архив.lod"))}, Utf8(cwd / FromUtf8("Архив.lod"))},
-      {{"Архив.lod"}, Utf8(cwd / FromUtf8("Архив.lod"))},
+      {{"a.lod"}, Utf8FromPath(cwd / "a.lod")},
+      {{"./sub/./a.lod"}, Utf8FromPath(cwd / "sub" / "a.lod")},
+      {{"--", "-a.lod"}, Utf8FromPath(cwd / "-a.lod")},
+      {{"-a.lod"}, Utf8FromPath(cwd / "-a.lod")},
+      {{"first.lod", "second.lod"}, Utf8FromPath(cwd / "first.lod")},
+      {{Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))}, Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))},
+      {{"Архив.lod"}, Utf8FromPath(cwd / PathFromUtf8("Архив.lod"))},
       {{""}, ""},
   };
   for (const Case& c : cases) {
@@ -158,7 +156,7 @@ TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
     EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 2u);
     EXPECT_EQ(lodtest::ReadFile(out / "sprite.bmp"),
               unpack ? "the inflated picture" : lodtest::Packed("the inflated picture"));
-    EXPECT_EQ(lodtest::ReadFile(FromUtf8(written[0])), "hello");
+    EXPECT_EQ(lodtest::ReadFile(PathFromUtf8(written[0])), "hello");
   }
   EXPECT_TRUE(dialogs.log.empty());
 }
