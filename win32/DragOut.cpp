@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "archive/errors.h"
-#include "win32/Wide.h"
+#include "archive/file_io.h"
 
 namespace {
+
+using lod::io::Narrow;
+using lod::io::Widen;
 
 FORMATETC DropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 

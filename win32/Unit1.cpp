@@ -211,8 +211,8 @@ void TForm1::UpdatePathTip() {
 }
 
 void TForm1::PlaceControls() {
-  for (const layout::Control& c : layout::kControls) {
-    HWND h = Control(c.id);
+  for (const form::Control& c : form::kControls) {
+    HWND h = Control(layout::IdOf(c.id));
     SetWindowPos(h, nullptr, layout::Scale(c.left, dpi_), layout::Scale(c.top, dpi_),
                  layout::Scale(c.width, dpi_), layout::Scale(c.height, dpi_),
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -234,9 +234,9 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   bold_.reset(MakeFont(dpi_, true));
   PlaceControls();
   // Columns keep the widths the user gave them, in the new pixels.
-  for (int i = 0; i < static_cast<int>(std::size(layout::kColumns)); ++i)
+  for (int i = 0; i < static_cast<int>(std::size(form::kColumns)); ++i)
     ListView_SetColumnWidth(list_, i, MulDiv(ListView_GetColumnWidth(list_, i), dpi_, old));
-  const int iconSize = layout::Scale(32, dpi_);
+  const int iconSize = layout::Scale(form::ControlOf(form::kImage1).width, dpi_);
   IconHandle icon(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, iconSize, iconSize, 0)));
   if (icon) {
     SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon.get()), 0);

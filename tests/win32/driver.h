@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <deque>
 #include <functional>
@@ -13,11 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "archive/file_io.h"
 #include "window/Dialogs.h"
 #include "win32/Unit1.h"
-#include "win32/Wide.h"
 
 namespace win32test {
+
+using lod::io::Widen;
+
+// The common controls as the program registers them, and the tooltips.
+inline void InitControls() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                     ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&controls);
+}
 
 // One key pressed and let go, as the keyboard would send it.
 inline void Key(WORD vk) {
@@ -40,23 +50,23 @@ inline void Type(const std::wstring& text) {
   }
 }
 
-// A left click in the middle of `control`, posted as the mouse would.
-inline void Click(HWND control) {
+// The middle of `control`, as a mouse message carries it.
+inline LPARAM Middle(HWND control) {
   RECT r{};
   GetClientRect(control, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(control, WM_LBUTTONUP, 0, at);
+  return MAKELPARAM(r.right / 2, r.bottom / 2);
+}
+
+// A left click in the middle of `control`, posted as the mouse would.
+inline void Click(HWND control) {
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Middle(control));
+  PostMessageW(control, WM_LBUTTONUP, 0, Middle(control));
 }
 
 inline void DoubleClick(HWND control) {
-  RECT r{};
-  GetClientRect(control, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(control, WM_LBUTTONUP, 0, at);
-  PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-  PostMessageW(control, WM_LBUTTONUP, 0, at);
+  Click(control);
+  PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, Middle(control));
+  PostMessageW(control, WM_LBUTTONUP, 0, Middle(control));
 }
 
 // The program's message loop (every message through PreTranslate), run

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "win32/Layout.h"
-#include "win32/Unit1.h"
-#include "win32/Win32Dialogs.h"
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/win32/driver.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "win32/Win32Dialogs.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -48,11 +48,7 @@ std::wstring TitleOf(HWND h) {
 
 class KeyboardTest : public ::testing::Test {
  public:  // the commands of the table drive the fixture
-  static void SetUpTestSuite() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                                       ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
+  static void SetUpTestSuite() { win32test::InitControls(); }
   KeyboardTest() {
     lod::LODCat.clear();
     lod::LODCount = 0;

@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "win32/Layout.h"
-#include "win32/Unit1.h"
-#include "win32/Wide.h"
 #include "archive/catalog.h"
+#include "archive/file_io.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
 
 namespace fs = std::filesystem;
+using lod::io::Narrow;
+using lod::io::Widen;
 using lodtest::LodBuilder;
 using lodtest::TempDir;
 using Log = std::vector<std::string>;
@@ -35,11 +38,7 @@ RECT PlaceOf(HWND h) {
 
 class ParityTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                                       ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
+  static void SetUpTestSuite() { win32test::InitControls(); }
   ParityTest() {
     lod::LODCat.clear();
     lod::LODCount = 0;
@@ -235,7 +234,7 @@ TEST_F(ParityTest, ANewScaleLaysTheWindowOutAgain) {
   // (Twice the scale would not fit wine's screen, which keeps windows on it.)
   for (const int to : {dpi * 3 / 2, dpi}) {
     SCOPED_TRACE(to);
-    RECT frame{0, 0, layout::Scale(layout::kClientWidth, to), layout::Scale(layout::kClientHeight, to)};
+    RECT frame{0, 0, layout::Scale(form::kClientWidth, to), layout::Scale(form::kClientHeight, to)};
     AdjustWindowRectEx(&frame, layout::kStyle, FALSE, 0);
     OffsetRect(&frame, 40 - frame.left, 30 - frame.top);
     SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&frame));
@@ -245,18 +244,19 @@ TEST_F(ParityTest, ANewScaleLaysTheWindowOutAgain) {
     EXPECT_EQ(window.top, 30);
     RECT client{};
     GetClientRect(form.Handle(), &client);
-    EXPECT_EQ(client.right, layout::Scale(layout::kClientWidth, to));
-    for (const layout::Control& c : layout::kControls) {
-      const RECT r = PlaceOf(form.Control(c.id));
-      EXPECT_EQ(r.left, layout::Scale(c.left, to)) << Narrow(c.name);
-      EXPECT_EQ(r.top, layout::Scale(c.top, to)) << Narrow(c.name);
-      if (c.id != layout::kLabel1 && c.id != layout::kLabel4) {
-        EXPECT_EQ(r.right - r.left, layout::Scale(c.width, to)) << Narrow(c.name);
+    EXPECT_EQ(client.right, layout::Scale(form::kClientWidth, to));
+    for (const form::Control& c : form::kControls) {
+      const int id = layout::IdOf(c.id);
+      const RECT r = PlaceOf(form.Control(id));
+      EXPECT_EQ(r.left, layout::Scale(c.left, to)) << c.name;
+      EXPECT_EQ(r.top, layout::Scale(c.top, to)) << c.name;
+      if (id != layout::kLabel1 && id != layout::kLabel4) {
+        EXPECT_EQ(r.right - r.left, layout::Scale(c.width, to)) << c.name;
       }
-      if (c.id == layout::kImage1) continue;  // an icon has no font
+      if (id == layout::kImage1) continue;  // an icon has no font
       LOGFONTW font{};
-      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Control(c.id), WM_GETFONT, 0, 0)), sizeof font, &font);
-      EXPECT_EQ(font.lfHeight, layout::Scale(layout::kFontHeight, to)) << Narrow(c.name);
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Control(id), WM_GETFONT, 0, 0)), sizeof font, &font);
+      EXPECT_EQ(font.lfHeight, layout::Scale(-form::kFontPixels, to)) << c.name;
     }
     EXPECT_EQ(ListView_GetColumnWidth(list, 0), MulDiv(column, to, dpi));
     // The label still fits its text, in the new font.
