@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 
 #include "EntryListModel.h"
+#include "DragFolders.h"
 #include "EntryListView.h"
 #include "Placement.h"
 #include "catalog.h"
@@ -35,10 +37,6 @@ namespace {
 
 using window::kEnter;
 using window::kEsc;
-
-// How long the files of a drag out of the list stay for the program that took
-// them. Copying an entry takes far less.
-constexpr int kDragFilesKeptMs = 10 * 60 * 1000;
 
 // The typed character of a key press as one 8-bit character; 0 for keys
 // that type nothing this window reacts to.
@@ -187,6 +185,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   qApp->installEventFilter(this);
 
   ListView1->setFocus();
+
+  // Drag folders that a killed window left behind go now; those of running
+  // windows are held and stay.
+  window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
 }
 
 TForm1::~TForm1() = default;
@@ -233,7 +235,9 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
     });
     return nullptr;
   }
-  auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/zorvik-drag-XXXXXX"));
+  auto folder = std::make_unique<QTemporaryDir>(
+      base + QLatin1Char('/') + QLatin1String(window::kDragFolderPrefix) +
+      QString(window::kDragFolderSuffixLength, QLatin1Char('X')));
   if (!folder->isValid()) {
     // The system's text for the failure, in the error box as a save's.
     window_.run([&] { throw std::runtime_error(folder->errorString().toStdString()); });
@@ -250,9 +254,10 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
   data->setUrls(urls);
 
   QTemporaryDir* kept = folder.get();
-  dragFolders_.push_back(std::move(folder));
-  QTimer::singleShot(kDragFilesKeptMs, this, [this, kept] {
-    std::erase_if(dragFolders_, [kept](const auto& f) { return f.get() == kept; });
+  auto hold = std::make_unique<lod::io::FolderHold>(QFile::encodeName(folder->path()).toStdString());
+  dragFolders_.push_back({std::move(hold), std::move(folder)});
+  QTimer::singleShot(std::chrono::milliseconds(window::kDragFilesKept), this, [this, kept] {
+    std::erase_if(dragFolders_, [kept](const DragFolder& f) { return f.dir.get() == kept; });
   });
   return data;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MainView.h"
+#include "folders.h"
 #include "MainWindow.h"
 
 class Dialogs;
@@ -110,8 +111,13 @@ class TForm1 : public QWidget, private MainView {
   EntryListModel* entries_;
   // The folders of drags out of the list. A file manager may still be
   // copying from one when the drag has ended, so each stays a while, and
-  // goes with the window at the latest.
-  std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
+  // goes with the window at the latest. The hold keeps other windows from
+  // tidying it away meanwhile; it is let go after the folder has gone.
+  struct DragFolder {
+    std::unique_ptr<lod::io::FolderHold> hold;
+    std::unique_ptr<QTemporaryDir> dir;
+  };
+  std::vector<DragFolder> dragFolders_;
   window::MainWindow window_;
 };
 
