@@ -365,11 +365,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The frame's size is known from the first show on: placed again with it.
-  if (!placedWithFrame_ && !event->spontaneous()) {
-    placedWithFrame_ = true;
-    placeOnScreen();
-  }
+  placeWithFrame();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placeWithFrame();
+}
+
+void TForm1::placeWithFrame() {
+  // The window manager frames the window some time after it shows (on X11
+  // it reparents it, then says so); the first time the frame is known, the
+  // window is placed again with it. Later moves are the user's.
+  if (placedWithFrame_ || !isVisible() || frameGeometry().size() == size()) return;
+  placedWithFrame_ = true;
+  placeOnScreen();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -76,6 +76,7 @@ class TForm1 : public QWidget, private MainView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -103,6 +104,7 @@ class TForm1 : public QWidget, private MainView {
   // Moves the window to the form's place, or onto the screen where the
   // window would not fit there.
   void placeOnScreen();
+  void placeWithFrame();
   // The selected rows written into a private folder of their own, as a drag
   // carries them; nothing when no file was written.
   std::unique_ptr<QMimeData> dragRows();
