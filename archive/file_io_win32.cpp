@@ -339,17 +339,16 @@ std::size_t RemoveStaleFolders(const std::string& parent,
 
   std::size_t removed = 0;
   for (const std::wstring& path : stale) {
-    // Asking for the right to delete fails while a hold denies it; the
-    // handle then keeps every other process from taking a hold meanwhile.
+    // Asking for the right to delete fails while a hold denies it. Holds
+    // are taken only on new folders, so none can start on this old one
+    // after the check. The handle goes before the folder is listed: the
+    // listing would share no deletion with it.
     const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   kFolderFlags, nullptr);
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, kFolderFlags, nullptr);
     if (h == INVALID_HANDLE_VALUE) continue;
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    if (EmptyFolder(path, 0) &&
-        ::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose))
-      ++removed;
     ::CloseHandle(h);
+    if (EmptyFolder(path, 0) && ::RemoveDirectoryW(path.c_str())) ++removed;
   }
   return removed;
 }

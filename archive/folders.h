@@ -33,6 +33,8 @@ class FolderHold {
 // name `matches` accepts, that is a folder and no symbolic link, belongs to
 // this user, was last changed at least `age` ago, and has no FolderHold on
 // it in any process. Symbolic links inside are removed, never followed.
+// (On Windows the temporary folder is the user's own and the owner is not
+// checked.)
 // Returns how many folders went. Never throws: a folder that cannot be
 // removed stays, and `parent` missing or unreadable removes nothing.
 std::size_t RemoveStaleFolders(const std::string& parent,

@@ -13,7 +13,9 @@
 #include "folders.h"
 #include "lod_builder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,26 @@ namespace {
 const auto kStale = window::kDragFilesKept + std::chrono::minutes(1);
 const auto kFresh = window::kDragFilesKept - std::chrono::minutes(1);
 
+// Makes `folder` look last changed `ago`. The C++ library on Windows sets
+// no times on folders; the system's call does.
+void Age(const fs::path& folder, std::chrono::file_clock::duration ago) {
+#ifdef _WIN32
+  const HANDLE h = ::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::seconds>(ago).count()) * 10'000'000u;
+  const FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(::SetFileTime(h, nullptr, nullptr, &then));
+  ::CloseHandle(h);
+#else
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - ago);
+#endif
+}
+
 // A drag folder as a window leaves it: two files, last changed `ago`.
 fs::path MakeFolder(const fs::path& in, const std::string& name,
                     std::chrono::file_clock::duration ago) {
@@ -34,7 +56,7 @@ fs::path MakeFolder(const fs::path& in, const std::string& name,
   fs::create_directory(folder);
   lodtest::WriteFile(folder / "a.txt", "one");
   lodtest::WriteFile(folder / "b.bmp", "two");
-  fs::last_write_time(folder, fs::file_time_type::clock::now() - ago);
+  Age(folder, ago);
   return folder;
 }
 
@@ -62,7 +84,7 @@ TEST(DragFoldersTest, RemovesOnlyStaleUnheldFoldersOfItsOwnName) {
   const fs::path stale = MakeFolder(temp.path(), "zorvik-drag-Stale1", kStale);
   fs::create_directory(stale / "deeper");
   lodtest::WriteFile(stale / "deeper" / "c", "three");
-  fs::last_write_time(stale, fs::file_time_type::clock::now() - kStale);
+  Age(stale, kStale);
   const fs::path fresh = MakeFolder(temp.path(), "zorvik-drag-Fresh1", kFresh);
   const fs::path held = MakeFolder(temp.path(), "zorvik-drag-Held01", kStale);
   const fs::path other = MakeFolder(temp.path(), "zorvik-drag-other", kStale);
@@ -83,7 +105,7 @@ TEST(DragFoldersTest, RemovesOnlyStaleUnheldFoldersOfItsOwnName) {
   EXPECT_TRUE(fs::is_regular_file(temp / "zorvik-drag-File01"));
 
   // Once its owner has let go, the held folder is stale like any other.
-  fs::last_write_time(held, fs::file_time_type::clock::now() - kStale);
+  Age(held, kStale);
   EXPECT_EQ(window::RemoveStaleDragFolders(temp.path().string()), 1u);
   EXPECT_FALSE(fs::exists(held));
   EXPECT_EQ(window::RemoveStaleDragFolders(temp.path().string()), 0u);
@@ -138,7 +160,7 @@ TEST(DragFoldersTest, SymbolicLinksAreNotFollowed) {
   const fs::path stale = MakeFolder(temp.path(), "zorvik-drag-Stale2", kStale);
   fs::create_directory_symlink(outside.path(), stale / "to-folder");
   fs::create_symlink(outside / "precious.txt", stale / "to-file");
-  fs::last_write_time(stale, fs::file_time_type::clock::now() - kStale);
+  Age(stale, kStale);
 
   EXPECT_EQ(window::RemoveStaleDragFolders(temp.path().string()), 1u);
   EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
@@ -153,7 +175,7 @@ TEST(DragFoldersTest, AnotherUsersFolderStays) {
   TempDir temp;
   const fs::path folder = MakeFolder(temp.path(), "zorvik-drag-Other1", kStale);
   ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-  fs::last_write_time(folder, fs::file_time_type::clock::now() - kStale);
+  Age(folder, kStale);
   EXPECT_EQ(window::RemoveStaleDragFolders(temp.path().string()), 0u);
   EXPECT_EQ(lodtest::FilesIn(folder), (std::vector<std::string>{"a.txt", "b.bmp"}));
 }
