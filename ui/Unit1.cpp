@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include "archive/codepage.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
+#include "window/DragFolders.h"
 #include "window/Form.h"
 #include "window/Placement.h"
 
@@ -36,10 +38,6 @@ namespace {
 
 using window::kEnter;
 using window::kEsc;
-
-// How long the files of a drag out of the list stay for the program that took
-// them. Copying an entry takes far less.
-constexpr int kDragFilesKeptMs = 10 * 60 * 1000;
 
 // The typed character of a key press as one 8-bit character; 0 for keys
 // that type nothing this window reacts to.
@@ -135,6 +133,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   qApp->installEventFilter(this);
 
   ListView1->setFocus();
+
+  // Drag folders that a killed window left behind go now; those of running
+  // windows are held and stay.
+  window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
 }
 
 TForm1::~TForm1() = default;
@@ -247,7 +249,9 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
                       " not found");
     return nullptr;
   }
-  auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/zorvik-drag-XXXXXX"));
+  auto folder = std::make_unique<QTemporaryDir>(
+      base + QLatin1Char('/') + QLatin1String(window::kDragFolderPrefix) +
+      QString(window::kDragFolderSuffixLength, QLatin1Char('X')));
   if (!folder->isValid()) {
     // The system's text for the failure, in the error box as a save's.
     window_.showError(folder->errorString().toStdString());
@@ -264,9 +268,10 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
   data->setUrls(urls);
 
   QTemporaryDir* kept = folder.get();
-  dragFolders_.push_back(std::move(folder));
-  QTimer::singleShot(kDragFilesKeptMs, this, [this, kept] {
-    std::erase_if(dragFolders_, [kept](const auto& f) { return f.get() == kept; });
+  auto hold = std::make_unique<lod::io::FolderHold>(QFile::encodeName(folder->path()).toStdString());
+  dragFolders_.push_back({std::move(hold), std::move(folder)});
+  QTimer::singleShot(std::chrono::milliseconds(window::kDragFilesKept), this, [this, kept] {
+    std::erase_if(dragFolders_, [kept](const DragFolder& f) { return f.dir.get() == kept; });
   });
   return data;
 }
@@ -376,11 +381,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The frame's size is known from the first show on: placed again with it.
-  if (!placedWithFrame_ && !event->spontaneous()) {
-    placedWithFrame_ = true;
-    placeOnScreen();
-  }
+  placeWithFrame();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placeWithFrame();
+}
+
+void TForm1::placeWithFrame() {
+  // The window manager frames the window some time after it shows (on X11
+  // it reparents it, then says so); the first time the frame is known, the
+  // window is placed again with it. Later moves are the user's.
+  if (placedWithFrame_ || !isVisible() || frameGeometry().size() == size()) return;
+  placedWithFrame_ = true;
+  placeOnScreen();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

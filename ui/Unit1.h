@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/folders.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
@@ -80,6 +81,7 @@ class TForm1 : public QWidget, private MainView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -109,6 +111,7 @@ class TForm1 : public QWidget, private MainView {
   // Moves the window to the form's place, or onto the screen where the
   // window would not fit there.
   void placeOnScreen();
+  void placeWithFrame();
   // The selected rows written into a private folder of their own, as a drag
   // carries them; nothing when no file was written.
   std::unique_ptr<QMimeData> dragRows();
@@ -117,8 +120,13 @@ class TForm1 : public QWidget, private MainView {
   EntryListModel* entries_;
   // The folders of drags out of the list. A file manager may still be
   // copying from one when the drag has ended, so each stays a while, and
-  // goes with the window at the latest.
-  std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
+  // goes with the window at the latest. The hold keeps other windows from
+  // tidying it away meanwhile; it is let go after the folder has gone.
+  struct DragFolder {
+    std::unique_ptr<lod::io::FolderHold> hold;
+    std::unique_ptr<QTemporaryDir> dir;
+  };
+  std::vector<DragFolder> dragFolders_;
   window::MainWindow window_;
 };
 

@@ -101,6 +101,7 @@ class DesktopTest : public QObject {
   void dragFailureShowsTheErrorBox();
   void nothingToDragStartsNoDrag();
   void dragByMouseKeepsSelectionSaveAndEditing();
+  void startRemovesStaleDragFoldersOnly();
 
  private:
   EntryListView* list() const { return qobject_cast<EntryListView*>(form_->ListView1); }
@@ -342,6 +343,34 @@ void DesktopTest::dragByMouseKeepsSelectionSaveAndEditing() {
   // A click on the selected row still edits its name in place.
   QTest::mouseClick(port, Qt::LeftButton, {}, at(1));
   QTRY_VERIFY(editing());
+}
+
+// A window killed during a drag leaves its folder; the next window removes
+// it at start, but not the folder of a window that still runs, whatever its
+// age, nor a young one.
+void DesktopTest::startRemovesStaleDragFoldersOnly() {
+  TempDir dir;
+  form_->OpenArchive(Q(WriteArchive(dir.path(), Entries())));
+  select({0});
+  const std::unique_ptr<QMimeData> data = list()->dragData();
+  QVERIFY(data != nullptr);
+  const fs::path live = fs::path(data->urls().first().toLocalFile().toStdString()).parent_path();
+  const fs::path temp = QDir::tempPath().toStdString();
+  const fs::path killed = temp / "zorvik-drag-Killed";
+  const fs::path young = temp / "zorvik-drag-Young1";
+  for (const fs::path& folder : {killed, young}) {
+    fs::create_directory(folder);
+    lodtest::WriteFile(folder / "a.txt", "plain text");
+  }
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  fs::last_write_time(killed, old);
+  fs::last_write_time(live, old);
+
+  TForm1 second(dialogs_);
+  QVERIFY(!fs::exists(killed));
+  QVERIFY(fs::exists(young / "a.txt"));
+  QVERIFY(fs::exists(live / "a.txt"));
+  fs::remove_all(young);
 }
 
 int main(int argc, char** argv) {
