@@ -636,6 +636,7 @@ TEST_F(ShellTest, BashCompletionAtATerminal) {
     if (pid == 0) {
       ::setenv("PS1", "$ ", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
+      ::setenv("HISTFILE", "", 1);  // keeps the test out of the user's history
       const std::string path = fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":" + std::getenv("PATH");
       ::setenv("PATH", path.c_str(), 1);
       ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
