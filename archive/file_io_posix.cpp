@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -111,10 +112,14 @@ struct TempBlock {
 };
 TempBlock firstTempBlock;
 
-// Set by the handler before it removes anything. A file created after the
-// handler passed its slot is removed by its creator, which checks this flag
-// after creating it (see CreateTemp).
+// Set by the handler before it removes anything; no temporary file is
+// created after that. `creating` counts the threads between that check and
+// the end of their create, and the handler waits for them: their files are
+// registered, so it finds them. `creatingHere` keeps it from waiting for the
+// very thread it interrupted.
 std::atomic<bool> dying{false};
+std::atomic<int> creating{0};
+thread_local bool creatingHere = false;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<TempBlock*>::is_always_lock_free);
 
@@ -151,6 +156,11 @@ void ReleaseTemp(void*& slot) {
 extern "C" void RemoveTempsAndDie(int sig) {
   const int saved = errno;
   dying.store(true);
+  const int here = creatingHere ? 1 : 0;
+  while (creating.load() - here > 0) {
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
   for (TempBlock* block = &firstTempBlock; block != nullptr; block = block->next.load())
     for (TempSlot& slot : block->slots)
       if (slot.state.load() == TempSlot::kLive) ::unlink(slot.path);
@@ -257,13 +267,16 @@ int CreateTemp(std::string& tempPath, void*& slot, const std::string& folder,
     tempPath = folder + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
                std::to_string(counter.fetch_add(1)) + std::string(kTempSuffix);
     slot = RegisterTemp(tempPath);
-    const int result = make(tempPath);
-    // The signal handler ran meanwhile on another thread and may have passed
-    // this slot: the process is ending, and the file must not outlive it.
-    if (result >= 0 && dying.load()) {
-      ::unlink(tempPath.c_str());
+    creatingHere = true;
+    creating.fetch_add(1);
+    if (dying.load()) {
+      // The handler runs on another thread and ends the process.
+      creating.fetch_sub(1);
       for (;;) ::pause();
     }
+    const int result = make(tempPath);
+    creating.fetch_sub(1);
+    creatingHere = false;
     if (result >= 0) return result;
     const int err = errno;
     ReleaseTemp(slot);

@@ -300,7 +300,8 @@ int RunExtract(const ExtractArgs& args, Output& io) {
       if (o.kind != Outcome::Kind::kPrepared) return o;
       try {
         // With -k, nothing that appeared at the name since is replaced either.
-        if (!args.keepOld) o.prepared->Commit();
+        // An empty name is the folder itself, which the commit refuses.
+        if (!args.keepOld || name.empty()) o.prepared->Commit();
         else if (!o.prepared->CommitIfFree()) o.kind = Outcome::Kind::kExists;
       } catch (...) {
         o.error = std::current_exception();

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,24 @@ TEST(WideText, RefusesTextThatNamesNoFile) {
       EXPECT_EQ(e.ErrorCode, lod::kInvalidFilename);
     }
   }
+}
+
+// A file that appears at the name while the entry is being written is kept
+// by the commit that must not replace anything.
+TEST_F(ExtractTest, CommitIfFreeKeepsAFileThatAppearedMeanwhile) {
+  Open(LodBuilder().Add("a.txt", Packed(kText)).Build());
+  const lod::ArchiveReader reader(archive);
+  {
+    std::optional<lod::PreparedEntry> entry = lod::PrepareLODEntry(reader, LODCat[0], out.folder(), true);
+    WriteFile(out / "a.txt", "old");
+    EXPECT_FALSE(entry->CommitIfFree());
+  }
+  EXPECT_EQ(ReadFile(out / "a.txt"), "old");
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"a.txt"});
+  fs::remove(out / "a.txt");
+  std::optional<lod::PreparedEntry> entry = lod::PrepareLODEntry(reader, LODCat[0], out.folder(), true);
+  EXPECT_TRUE(entry->CommitIfFree());
+  EXPECT_EQ(ReadFile(out / "a.txt"), kText);
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ inline Result RunTool(const std::vector<std::string>& args, const std::filesyste
   int wstatus = 0;
   if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) return {-1, "", "fork or wait failed"};
   const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return {status, stdoutTo.empty() ? lodtest::ReadFile(outPath) : "", lodtest::ReadFile(errPath)};
+  // A child signalled early may not have made its streams yet.
+  const auto read = [](const std::string& path) {
+    return std::filesystem::exists(path) ? lodtest::ReadFile(path) : std::string();
+  };
+  return {status, stdoutTo.empty() ? read(outPath) : "", read(errPath)};
 }
 
 // "карта.bin" in code page 1251, as an archive stores it.

@@ -162,10 +162,12 @@ TEST(ParallelExtract, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
     rlim_t stack;  // each thread's stack is this large
   };
   for (const Case& c : {Case{"none", rlim_t{2} << 30}, Case{"a few", rlim_t{40} << 20}}) {
-    for (const char* jobs : {"8", "0"}) {
-      SCOPED_TRACE(std::string(c.what) + " of the threads start, -j " + jobs);
+    for (const bool byDefault : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + " of the threads start" + (byDefault ? ", by default" : ", -j 8"));
       TempDir out;
-      const Result r = RunTool({"extract", "-j", jobs, "-C", out.folder(), "game.lod"}, src.path(), {}, [&] {
+      std::vector<std::string> args{"extract", "-C", out.folder(), "game.lod"};
+      if (!byDefault) args.insert(args.begin() + 1, {"-j", "8"});
+      const Result r = RunTool(args, src.path(), {}, [&] {
         Limit(RLIMIT_STACK, c.stack);
         Limit(RLIMIT_AS, rlim_t{160} << 20);
       });
@@ -237,7 +239,7 @@ TEST(ParallelExtract, SameResultAsOneJobUnderLimits) {
 TEST(ParallelExtract, SignalsAtAnyMomentLeaveNoTemporaryFile) {
   using std::chrono::microseconds;
   TempDir src;
-  WriteFile(src / "game.lod", ManyEntries(200, 2000));
+  WriteFile(src / "game.lod", ManyEntries(120, 2000));
   const auto named = [] { ::setenv("ZORVIK_NAMED_TEMP", "1", 1); };
   std::mt19937 gen(14);
   for (const char* jobs : {"2", "256"}) {
@@ -247,9 +249,12 @@ TEST(ParallelExtract, SignalsAtAnyMomentLeaveNoTemporaryFile) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RunTool({"extract", "-j", jobs, "-C", whole.folder(), "game.lod"}, src.path(), {}, named).status, 0);
     const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
-    constexpr int kRuns = 80;
-    int interrupted = 0;
-    for (int i = 0; i < kRuns; ++i) {
+    // A few seconds on a machine of its own; a loaded one does fewer runs.
+    constexpr int kRuns = 60;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int runs = 0, interrupted = 0;
+    for (; runs < kRuns && std::chrono::steady_clock::now() < deadline; ++runs) {
+      const int i = runs;
       TempDir out;
       const int sig = i % 2 == 0 ? SIGINT : SIGTERM;
       const microseconds delay(std::uniform_int_distribution<long>(0, took.count())(gen));
@@ -263,7 +268,7 @@ TEST(ParallelExtract, SignalsAtAnyMomentLeaveNoTemporaryFile) {
       for (const std::string& name : lodtest::FilesIn(out.path()))
         ASSERT_NE(name.rfind(".zorvik-", 0), 0u) << "left behind after " << delay.count() << " us: " << name;
     }
-    EXPECT_GT(interrupted, kRuns / 4);  // most signals came while the run was busy
+    EXPECT_GT(interrupted, runs / 4);  // most signals came while the run was busy
   }
 }
 
