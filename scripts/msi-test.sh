@@ -113,8 +113,17 @@ snapshot() {  # snapshot NAME
 wineserver -w 2>/dev/null || true
 snapshot before
 
+# A 32-bit installer on 64-bit Windows writes its keys into the registry's
+# 32-bit view. Windows shares file types between the views; wine does not:
+# read the keys, and open the archive, as a 32-bit program would there.
+view=()
+start=start
+if [ "$CPACK_ZORVIK_MSI_ARCH" = x86 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  view=(/reg:32)
+  start='C:\windows\syswow64\start.exe'
+fi
 reg_default() {  # reg_default KEY: the key's default value, or nothing
-  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' |
+  "$wine" reg query "$1" /ve "${view[@]}" 2>/dev/null | tr -d '\r' |
     sed -n 's/^ *(Default) *REG_SZ *//p; s/^ *<NO NAME> *REG_SZ *//p' | head -n 1
 }
 
@@ -133,7 +142,7 @@ esac
 for ext in .lod .dod .mm6; do
   [ "$(reg_default "HKLM\\Software\\Classes\\$ext")" = Zorvik.LodArchive ] ||
     fail "$ext is not a Zorvik.LodArchive"
-  "$wine" reg query "HKLM\\Software\\Classes\\$ext\\OpenWithProgids" /v Zorvik.LodArchive >/dev/null 2>&1 ||
+  "$wine" reg query "HKLM\\Software\\Classes\\$ext\\OpenWithProgids" /v Zorvik.LodArchive "${view[@]}" >/dev/null 2>&1 ||
     fail "$ext does not offer Zorvik in Open with"
 done
 echo "ok   file types .lod .dod .mm6 open in: $command"
@@ -166,7 +175,7 @@ echo "ok   installed zorvik-cli.exe --version: $got"
 # finds the program through the file type's command. The probe waits for the
 # window that shows the archive, reads its caption and row count, and closes
 # it; `start /wait` returns when zorvik.exe has ended.
-"$wine" start /wait /unix "$archive" >/dev/null 2>&1 &
+"$wine" "$start" /wait /unix "$archive" >/dev/null 2>&1 &
 opened=$!
 probe=$("$wine" "$work/window_probe.exe" 'Игры\my game.lod' 60 2>&1 | tr -d '\r') || {
   kill $opened 2>/dev/null || true
@@ -183,7 +192,7 @@ echo "ok   \"my game.lod\" opened by its file type: $(head -n 1 <<<"$probe"), $(
 echo "== upgrade in place: msiexec /i (version $later_version) /qn"
 "$wine" msiexec /i "$(winepath -w "$work/later/later.msi" 2>/dev/null)" /qn || fail "the upgrade failed: $?"
 wineserver -w 2>/dev/null || true
-"$wine" reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$work/uninstall.reg" /y >/dev/null 2>&1
+"$wine" reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$work/uninstall.reg" /y "${view[@]}" >/dev/null 2>&1
 installed=$(iconv -f UTF-16LE -t UTF-8 "$work/uninstall.reg" | tr -d '\r' | grep -c '^"DisplayName"="Zorvik"$' || true)
 [ "$installed" = 1 ] || fail "after the upgrade $installed products named Zorvik are installed"
 iconv -f UTF-16LE -t UTF-8 "$work/uninstall.reg" | tr -d '\r' | grep -qx "\"DisplayVersion\"=\"$later_version\"" ||
@@ -198,7 +207,7 @@ wineserver -w 2>/dev/null || true
 [ ! -e "$shortcut" ] || fail "left after the uninstall: the shortcut"
 for key in 'HKLM\Software\Classes\Zorvik.LodArchive' 'HKLM\Software\Classes\.lod' \
     'HKLM\Software\Classes\.dod' 'HKLM\Software\Classes\.mm6'; do
-  ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "left after the uninstall: $key"
+  ! "$wine" reg query "$key" "${view[@]}" >/dev/null 2>&1 || fail "left after the uninstall: $key"
 done
 snapshot after
 python3 tests/msi/traces.py "$work/before" "$work/after" || fail "the uninstall left these traces"

@@ -21,7 +21,7 @@ if dpkg -s zorvik >/dev/null 2>&1; then
   exit 0
 fi
 
-scripts/deps.sh lintian appstream desktop-file-utils
+scripts/deps.sh lintian  # with appstream and desktop-file-utils from the base list
 
 rm -f "$build"/zorvik_*.deb
 cmake --build "$build" --target package -j2
@@ -73,8 +73,9 @@ done
 # Linked against the system's zlib and C++ run time, so that their updates
 # reach the programs.
 for program in /usr/bin/zorvik /usr/bin/zorvik-cli; do
+  libraries=$(ldd "$program")
   for library in libz.so.1 libstdc++.so.6; do
-    ldd "$program" | grep -q "^[[:space:]]*$library " || fail "$program does not load $library"
+    grep -q "^[[:space:]]*$library " <<<"$libraries" || fail "$program does not load $library"
   done
 done
 # The MIME database has taken the type in (shared-mime-info's trigger).
