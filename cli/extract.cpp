@@ -236,7 +236,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const std::size_t index = chosen[k];
     const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
-    progress.Show(k, EntryLabel(index, name));
+    if (io.progress) progress.Show(k, EntryLabel(index, name));  // the label only when shown
     Outcome o = workers ? workers->Take(k) : prepare(k);
     // An earlier entry of this run may have taken the name since.
     // (An empty name would find the folder itself: it fails as it always does.)
