@@ -2,7 +2,8 @@
 """zorvik-cli against the floor and the extractors a user would pick instead,
 in one interleaved run on the same files (made by bench/make_archives.py).
 
-Usage: peers.py [--rounds N] [--small N] [--pieces LIST] BUILD_DIR DATA_DIR RESULTS_JSON
+Usage: peers.py [--rounds N] [--small N] [--pieces LIST] [--workloads LIST]
+                [--before CLI] BUILD_DIR DATA_DIR RESULTS_JSON
 
 For every round and every workload (a, b, c) each program extracts the whole
 archive once into a fresh folder (warm cache: the archives stay in memory; the
@@ -19,10 +20,14 @@ user and system time and peak memory ("Maximum resident set size") are
                          inflating the same streams in memory (its own times)
   floor-stream           bench/floor --stream: the two entry by entry, each
                          output written while it is in the cache
+  before-j1, before-j2   with --before: another zorvik-cli (an earlier build)
+                         on the same files in the same rounds, for before and
+                         after figures taken under the same load
 
 Each round also times, on (a), `zorvik-cli list`, `list --json` and `cat` of
 the archive (standard output to /dev/null), and `zorvik-cli --version` against
-`/bin/true`, SMALL times each, interleaved, without /usr/bin/time.
+`/bin/true`, SMALL times each, interleaved, without /usr/bin/time (with
+--before also that build's `list` and `list --json`).
 
 In the first round every program's output tree is checked against
 zorvik-cli's (untimed): the same names, sizes and contents.
@@ -108,15 +113,16 @@ def tree(folder):
 
 
 class Programs:
-    def __init__(self, build, data, pieces):
+    def __init__(self, build, data, pieces, before=None):
         self.cli = os.path.join(build, "cli", "zorvik-cli")
+        self.before = before
         self.floor = os.path.join(build, "bench", "floor")
         self.data = data
         self.pieces = pieces
         for tool in ("bsdtar", "unzip", "7z", "/usr/bin/time"):
             if shutil.which(tool) is None:
                 sys.exit(f"peers.py: {tool} is missing (scripts/deps.sh libarchive-tools unzip p7zip-full time)")
-        for exe in (self.cli, self.floor):
+        for exe in (self.cli, self.floor) + ((before,) if before else ()):
             if not os.access(exe, os.X_OK):
                 sys.exit(f"peers.py: no {exe}")
         helptext = subprocess.run([self.cli, "extract", "--help"], capture_output=True, text=True).stdout
@@ -133,6 +139,9 @@ class Programs:
                 progs[f"zorvik-j{j}"] = lambda o, j=j: [self.cli, "extract", "-j", str(j), "-C", o, lod]
         else:
             progs["zorvik"] = lambda o: [self.cli, "extract", "-C", o, lod]
+        if self.before:
+            for j in (1, 2):
+                progs[f"before-j{j}"] = lambda o, j=j: [self.before, "extract", "-j", str(j), "-C", o, lod]
         progs["bsdtar"] = lambda o: ["bsdtar", "-xf", zf, "-C", o]
         progs["unzip"] = lambda o: ["unzip", "-q", zf, "-d", o]
         progs["7z"] = lambda o: ["7z", "x", "-o" + o, zf]
@@ -157,11 +166,14 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--small", type=int, default=10, help="runs per round of list, cat, --version, true")
     ap.add_argument("--pieces", default="262144", help="the floor's write piece sizes, bytes (0: whole file)")
+    ap.add_argument("--workloads", default=",".join(WORKLOADS), help="which of a, b, c")
+    ap.add_argument("--before", help="an earlier zorvik-cli to run beside this one")
     ap.add_argument("build")
     ap.add_argument("data")
     ap.add_argument("results")
     args = ap.parse_args()
-    progs = Programs(args.build, args.data, [int(p) for p in args.pieces.split(",")])
+    progs = Programs(args.build, args.data, [int(p) for p in args.pieces.split(",")], args.before)
+    workloads = [x for x in args.workloads.split(",") if x in WORKLOADS]
     results = {"parallel": progs.parallel, "rounds": args.rounds, "runs": [], "small": [], "checks": [],
                "loadavg": [open("/proc/loadavg").read().split()[0]],
                "started": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime())}
@@ -176,11 +188,14 @@ def main():
         "version": [progs.cli, "--version"],
         "true": ["/bin/true"],
     }
+    if args.before:
+        small["list-before"] = [args.before, "list", a]
+        small["list-json-before"] = [args.before, "list", "--json", a]
     for argv in small.values():  # warm-up: libraries and the archive in the cache
         spawn(argv)
     for rnd in range(args.rounds):
         t0 = time.perf_counter()
-        for x in WORKLOADS:
+        for x in workloads:
             ex = list(progs.extractors(x).items())
             k = rnd % len(ex)
             reference = None
