@@ -51,14 +51,11 @@ void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
   if (start + length > archive.Size()) throw EInOutError(kReadBeyondEnd);
 
   const io::InputFile& file = archive.File();
-  std::uint64_t at = start;
-  std::uint64_t left = length;
-  // Reads the next piece of the entry's bytes, at most n.
-  const auto read = [&](unsigned char* buffer, std::size_t n) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, left));
-    file.ReadExact(at, buffer, want);
-    at += want;
-    left -= want;
+  // Reads at most n of the entry's bytes from offset `at` within them.
+  const auto read = [&](std::uint64_t at, unsigned char* buffer, std::size_t n) {
+    if (at >= length) return std::size_t{0};
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, length - at));
+    file.ReadExact(start + at, buffer, want);
     return want;
   };
   if (packed) {
@@ -68,9 +65,10 @@ void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
   if (length == 0) return;
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(
       static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyPiece)));
-  while (left > 0) {
-    const std::size_t n = read(buffer.get(), kCopyPiece);
+  for (std::uint64_t at = 0; at < length;) {
+    const std::size_t n = read(at, buffer.get(), kCopyPiece);
     sink(buffer.get(), n);
+    at += n;
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 
+#include "deflate_decoder.h"
 #include "errors.h"
 
 namespace lod {
@@ -17,43 +17,70 @@ namespace {
   throw EZDecompressionError(code);
 }
 
-// zlib's state and the two pieces, kept per thread and reset per stream, so
-// that extracting thousands of small entries does not set them up each time.
+// The decoder and, from the first stream it refuses, zlib's state; kept per
+// thread and reset per stream, so that extracting thousands of small entries
+// does not set them up each time. zlib works in the decoder's buffers.
 class Workspace {
  public:
-  Workspace() {
-    const int ret = inflateInit(&zs_);
-    if (ret != Z_OK) Fail(ret);
+  Workspace() = default;
+  ~Workspace() {
+    if (zlibReady_) inflateEnd(&zs_);
   }
-  ~Workspace() { inflateEnd(&zs_); }
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
-  z_stream& Stream() { return zs_; }
-  unsigned char* In() { return in_.get(); }
-  unsigned char* Out() { return out_.get(); }
+  DeflateDecoder& Decoder() { return decoder_; }
+  z_stream& Zlib() {
+    if (!zlibReady_) {
+      const int ret = inflateInit(&zs_);
+      if (ret != Z_OK) Fail(ret);
+      zlibReady_ = true;
+    }
+    return zs_;
+  }
   bool busy = false;
 
  private:
+  DeflateDecoder decoder_;
   z_stream zs_{};
-  std::unique_ptr<unsigned char[]> in_ = std::make_unique_for_overwrite<unsigned char[]>(kInflateInPiece);
-  std::unique_ptr<unsigned char[]> out_ = std::make_unique_for_overwrite<unsigned char[]>(kInflateOutPiece);
+  bool zlibReady_ = false;
 };
 
-void Inflate(Workspace& ws, const InflateSource& source, const InflateSink& sink) {
-  z_stream& zs = ws.Stream();
+// zlib's inflate() over the stream from its first byte. The first `skip`
+// inflated bytes are not handed on: the sink has them already, and their
+// Adler-32 must be `skipAdler`.
+void InflateWithZlib(Workspace& ws, const InflateSource& source, const InflateSink& sink,
+                     std::uint64_t skip = 0, std::uint32_t skipAdler = 1) {
+  z_stream& zs = ws.Zlib();
   int ret = inflateReset(&zs);
   if (ret != Z_OK) Fail(ret);
-  zs.next_in = ws.In();
+  unsigned char* const in = ws.Decoder().InputBuffer();
+  unsigned char* const out = ws.Decoder().OutputBuffer();
+  std::uint64_t at = 0;
+  std::uint64_t produced = 0;
+  std::uint32_t adler = 1;
+  const auto handOn = [&](std::size_t n) {
+    std::size_t first = 0;
+    if (produced < skip) {
+      first = static_cast<std::size_t>(std::min<std::uint64_t>(n, skip - produced));
+      adler = Adler32(adler, out, first);
+      if (produced + first == skip && adler != skipAdler) Fail(Z_DATA_ERROR);
+    }
+    produced += n;
+    if (n > first) sink(out + first, n - first);
+  };
+  zs.next_in = in;
   zs.avail_in = 0;
-  zs.next_out = ws.Out();
+  zs.next_out = out;
   zs.avail_out = kInflateOutPiece;
   bool sourceDone = false;
   for (;;) {
     if (zs.avail_in == 0 && !sourceDone) {
-      zs.next_in = ws.In();
-      zs.avail_in = static_cast<uInt>(source(ws.In(), kInflateInPiece));
-      sourceDone = zs.avail_in == 0;
+      const std::size_t got = source(at, in, kInflateInPiece);
+      at += got;
+      zs.next_in = in;
+      zs.avail_in = static_cast<uInt>(got);
+      sourceDone = got == 0;
     }
     ret = inflate(&zs, Z_NO_FLUSH);
     // The output piece goes on when full or at the end; inflating on into a
@@ -63,44 +90,69 @@ void Inflate(Workspace& ws, const InflateSource& source, const InflateSink& sink
     if (ret == Z_BUF_ERROR && zs.avail_out > 0 && zs.avail_in == 0 && !sourceDone) continue;
     if (ret != Z_OK && ret != Z_STREAM_END) Fail(ret);
     if (zs.avail_out == 0 || ret == Z_STREAM_END) {
-      const std::size_t produced = kInflateOutPiece - zs.avail_out;
-      if (produced > 0) sink(ws.Out(), produced);
-      zs.next_out = ws.Out();
+      const std::size_t n = kInflateOutPiece - zs.avail_out;
+      if (n > 0) handOn(n);
+      zs.next_out = out;
       zs.avail_out = kInflateOutPiece;
     }
-    if (ret == Z_STREAM_END) return;
+    if (ret == Z_STREAM_END) {
+      // zlib took a stream whose output the sink had more of.
+      if (produced < skip) Fail(Z_DATA_ERROR);
+      return;
+    }
   }
 }
 
-}  // namespace
+void Inflate(Workspace& ws, const InflateSource& source, const InflateSink& sink) {
+  DeflateDecoder& decoder = ws.Decoder();
+  if (decoder.Run(source, sink)) return;
+  InflateWithZlib(ws, source, sink, decoder.Emitted(), decoder.EmittedAdler());
+}
 
-void InflateZlib(const InflateSource& source, const InflateSink& sink) {
+// Runs `f` with this thread's workspace, or with one of its own when a sink
+// inflates again on the same thread.
+template <class F>
+void WithWorkspace(F&& f) {
   GuardMemory([&] {
     thread_local Workspace mine;
-    // A sink that inflates again on the same thread gets a workspace of its own.
     if (mine.busy) {
-      Workspace other;
-      return Inflate(other, source, sink);
+      const auto other = std::make_unique<Workspace>();
+      return f(*other);
     }
     mine.busy = true;
     struct Release {
       Workspace& ws;
       ~Release() { ws.busy = false; }
     } release{mine};
-    Inflate(mine, source, sink);
+    f(mine);
   });
+}
+
+}  // namespace
+
+void InflateZlib(const InflateSource& source, const InflateSink& sink) {
+  WithWorkspace([&](Workspace& ws) { Inflate(ws, source, sink); });
 }
 
 void InflateZlib(const unsigned char* in, std::size_t n, const InflateSink& sink) {
   InflateZlib(
-      [&](unsigned char* buffer, std::size_t want) {
-        const std::size_t give = std::min(want, n);
-        if (give > 0) std::memcpy(buffer, in, give);
-        in += give;
-        n -= give;
+      [&](std::uint64_t at, unsigned char* buffer, std::size_t want) {
+        if (at >= n) return std::size_t{0};
+        const std::size_t give = std::min<std::size_t>(want, n - static_cast<std::size_t>(at));
+        std::memcpy(buffer, in + at, give);
         return give;
       },
       sink);
+}
+
+bool InflateOwn(const InflateSource& source, const InflateSink& sink) {
+  bool done = false;
+  WithWorkspace([&](Workspace& ws) { done = ws.Decoder().Run(source, sink); });
+  return done;
+}
+
+void InflateWithZlib(const InflateSource& source, const InflateSink& sink) {
+  WithWorkspace([&](Workspace& ws) { InflateWithZlib(ws, source, sink); });
 }
 
 }  // namespace lod

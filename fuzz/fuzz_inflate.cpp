@@ -1,5 +1,6 @@
 // Compares the archive's inflater with zlib's inflate() on arbitrary streams:
-// the same output bytes, or the same error text. The first input byte picks
+// the same output bytes, or the same error text; and our decoder alone takes
+// only what zlib takes (lodtest::CompareWithZlib). The first input byte picks
 // how the rest becomes a stream, and how ours is fed (bits 2-4: the piece
 // size its source hands out):
 //   0 (mod 4): 78 9C, then the bytes as the deflate data and whatever follows;
@@ -82,11 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::size_t kPieces[8] = {lod::kInflateInPiece, 1, 2, 3, 7, 64, 1000, 4096};
   const std::size_t piece = kPieces[(data[0] >> 2) & 7];
 
-  const lodtest::InflateVerdict expected = lodtest::ZlibVerdict(stream);
-  const lodtest::InflateVerdict got = lodtest::OurVerdict(stream, piece);
-  if (got != expected) {
-    std::fprintf(stderr, "inflaters differ: zlib \"%s\" %zu bytes, ours \"%s\" %zu bytes\n",
-                 expected.error.c_str(), expected.out.size(), got.error.c_str(), got.out.size());
+  const lodtest::Comparison c = lodtest::CompareWithZlib(stream, piece);
+  if (!c.difference.empty()) {
+    std::fprintf(stderr, "inflaters differ: %s\n", c.difference.c_str());
     std::abort();
   }
   return 0;

@@ -1,10 +1,14 @@
 // The differential check of the inflater against zlib: real zlib streams of
-// many kinds, damaged where the format is fragile (deflate_fields.h), each
-// inflated by zlib's inflate() in one go and by ours fed in pieces as
-// extraction feeds it; the verdict ("data error", "buffer error" or success)
-// and the output must be the same.
+// many kinds (every level, strategy and memory level; stored, fixed and
+// dynamic blocks), most of them damaged where the format is fragile
+// (deflate_fields.h), each inflated by zlib's inflate() in one go and by ours
+// fed in pieces as extraction feeds it. The verdict ("data error", "buffer
+// error" or success) and the output must be the same, and our decoder alone
+// must take only what zlib takes (lodtest::CompareWithZlib).
 //
 // Usage: inflate_differential [--streams N] [--seconds S] [--seed K]
+// Our decoder is checked on every stream, and the whole inflater (zlib
+// behind our decoder) on one in four.
 // Stops at whichever limit comes first (default 20000 streams); exit status 1
 // on the first difference, which it prints with the stream in hex.
 #include <chrono>
@@ -26,9 +30,11 @@ struct Source {
 };
 
 // Data of the kinds the archives hold: text, repeats, noise, and mixtures,
-// from a few bytes to tens of KiB.
-std::string Sample(std::mt19937& gen) {
-  const std::size_t size = std::size_t{1} << (gen() % 16);
+// from a few bytes to tens of KiB, or to a few MiB for a stream that fills
+// several output pieces.
+std::string Sample(std::mt19937& gen, bool large = false) {
+  const std::size_t size = large ? lod::kInflateOutPiece / 2 + gen() % (4 * lod::kInflateOutPiece)
+                                 : std::size_t{1} << (gen() % 16);
   std::string s;
   switch (gen() % 4) {
     case 0:
@@ -53,8 +59,8 @@ std::string Sample(std::mt19937& gen) {
 std::vector<Source> Sources(std::mt19937& gen) {
   static const int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
   std::vector<Source> sources;
-  while (sources.size() < 400) {
-    const std::string data = Sample(gen);
+  while (sources.size() < 420) {
+    const std::string data = Sample(gen, sources.size() >= 400);
     const int level = static_cast<int>(gen() % 10);
     Source s;
     s.stream = lodtest::DeflateWith(data, level, kStrategies[gen() % 5], 1 + static_cast<int>(gen() % 9));
@@ -96,24 +102,32 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   static const std::size_t kPieces[] = {lod::kInflateInPiece, 1, 3, 64, 4096};
-  long long checked = 0, failedStreams = 0;
+  long long checked = 0, good = 0, refusedByZlib = 0, refusedByOurs = 0, handedToZlib = 0;
   for (; checked < limit && (seconds <= 0 || (checked % 256 != 0 || elapsed() < seconds)); ++checked) {
-    const Source& source = sources[gen() % sources.size()];
-    std::string damaged = source.stream;
-    const int damages = 1 + static_cast<int>(gen() % 4 == 0);
-    for (int d = 0; d < damages; ++d) lodtest::DamageField(damaged, source.fields, gen);
+    // The large sources are costly: one stream in 512 comes from them.
+    const std::size_t pick = gen() % 512 == 0 ? 400 + gen() % (sources.size() - 400) : gen() % 400;
+    const Source& source = sources[pick];
+    std::string stream = source.stream;
+    // One stream in eight is left good.
+    const int damages = gen() % 8 == 0 ? 0 : 1 + static_cast<int>(gen() % 4 == 0);
+    for (int d = 0; d < damages; ++d) lodtest::DamageField(stream, source.fields, gen);
+    if (damages == 0) ++good;
     const std::size_t piece = kPieces[gen() % 8 < 4 ? 0 : 1 + gen() % 4];
-    const lodtest::InflateVerdict expected = lodtest::ZlibVerdict(damaged);
-    const lodtest::InflateVerdict got = lodtest::OurVerdict(damaged, piece);
-    if (!expected.error.empty()) ++failedStreams;
-    if (got != expected) {
-      std::printf("DIFFERENCE at stream %lld (pieces of %zu): zlib \"%s\" %zu bytes, ours \"%s\" %zu bytes\n%s\n",
-                  checked, piece, expected.error.c_str(), expected.out.size(), got.error.c_str(),
-                  got.out.size(), Hex(damaged).c_str());
+    // The whole inflater on one stream in four: zlib behind our decoder is
+    // checked on its own above.
+    const lodtest::Comparison c = lodtest::CompareWithZlib(stream, piece, gen() % 4 == 0);
+    refusedByZlib += c.zlibRefused;
+    refusedByOurs += c.ownRefused;
+    handedToZlib += c.ownRefused && !c.zlibRefused;
+    if (!c.difference.empty()) {
+      std::printf("DIFFERENCE at stream %lld (pieces of %zu): %s\n%s\n", checked, piece,
+                  c.difference.c_str(), Hex(stream).c_str());
       return 1;
     }
   }
-  std::printf("%lld damaged streams, %lld refused by zlib, no difference from zlib; %.1f s\n", checked,
-              failedStreams, elapsed());
+  std::printf(
+      "%lld streams (%lld left good), %lld refused by zlib, %lld by our decoder (%lld of them "
+      "taken by zlib), no difference from zlib; %.1f s\n",
+      checked, good, refusedByZlib, refusedByOurs, handedToZlib, elapsed());
   return 0;
 }

@@ -243,4 +243,100 @@ inline void DamageField(std::string& stream, const std::vector<FieldRange>& fiel
   }
 }
 
+// Writes deflate data by hand, for streams no compressor makes: fields go in
+// from their lowest bit, Huffman codewords from their top bit.
+class DeflateWriter {
+ public:
+  DeflateWriter& Bits(std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i, ++bit_) {
+      if (bit_ % 8 == 0) out_.push_back('\0');
+      if ((value >> i) & 1) out_.back() = static_cast<char>(out_.back() | (1 << (bit_ % 8)));
+    }
+    return *this;
+  }
+  DeflateWriter& Codeword(std::uint32_t code, int len) {
+    for (int i = len - 1; i >= 0; --i) Bits((code >> i) & 1, 1);
+    return *this;
+  }
+  DeflateWriter& Align() {
+    bit_ = (bit_ + 7) / 8 * 8;
+    return *this;
+  }
+  DeflateWriter& Bytes(const std::string& s) {
+    Align();
+    out_ += s;
+    bit_ += 8 * s.size();
+    return *this;
+  }
+  // A symbol of the fixed literal/length code (0-287) or distance code (0-31).
+  DeflateWriter& FixedLiteral(int sym) {
+    if (sym < 144) return Codeword(0x30 + sym, 8);
+    if (sym < 256) return Codeword(0x190 + sym - 144, 9);
+    if (sym < 280) return Codeword(sym - 256, 7);
+    return Codeword(0xC0 + sym - 280, 8);
+  }
+  DeflateWriter& FixedDistance(int sym) { return Codeword(sym, 5); }
+  const std::string& Data() const { return out_; }
+
+ private:
+  std::string out_;
+  std::size_t bit_ = 0;
+};
+
+// The codewords of the canonical code with these lengths (RFC 1951 3.2.2).
+inline std::vector<std::uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
+  int count[16] = {};
+  for (const int l : lengths) ++count[l];
+  count[0] = 0;
+  std::uint32_t next[16] = {};
+  std::uint32_t code = 0;
+  for (int len = 1; len < 16; ++len) next[len] = code = (code + count[len - 1]) << 1;
+  std::vector<std::uint32_t> codes(lengths.size());
+  for (std::size_t s = 0; s < lengths.size(); ++s)
+    if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
+  return codes;
+}
+
+// A dynamic block's header: the counts, the code-length code (`clLengths`,
+// indexed by symbol 0-18, all 19 sent), then `tokens`, each a code-length
+// symbol with its extra bits (value, count of bits).
+struct CodeLengthToken {
+  int symbol;
+  std::uint32_t extra = 0;
+  int extraBits = 0;
+};
+inline void DynamicHeader(DeflateWriter& w, int nlen, int ndist, const std::vector<int>& clLengths,
+                          const std::vector<CodeLengthToken>& tokens) {
+  static const int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  w.Bits(static_cast<std::uint32_t>(nlen - 257), 5).Bits(static_cast<std::uint32_t>(ndist - 1), 5).Bits(15, 4);
+  for (const int sym : kOrder) w.Bits(static_cast<std::uint32_t>(clLengths[sym]), 3);
+  const std::vector<std::uint32_t> codes = CanonicalCodes(clLengths);
+  for (const CodeLengthToken& t : tokens) {
+    w.Codeword(codes[t.symbol], clLengths[t.symbol]);
+    w.Bits(t.extra, t.extraBits);
+  }
+}
+
+// The code-length code that sends lengths 0-15 as 4-bit codewords (and has
+// no repeats), and the tokens that send `lengths` with it.
+inline std::vector<int> PlainCodeLengthCode() {
+  std::vector<int> cl(19, 0);
+  for (int s = 0; s < 16; ++s) cl[s] = 4;
+  return cl;
+}
+inline std::vector<CodeLengthToken> PlainTokens(const std::vector<int>& lengths) {
+  std::vector<CodeLengthToken> t;
+  for (const int l : lengths) t.push_back({l});
+  return t;
+}
+
+// 78 9C, the deflate data, and the Adler-32 of `plain` (the data's output).
+inline std::string ZlibWrap(const std::string& deflate, const std::string& plain) {
+  const uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
+                              static_cast<uInt>(plain.size()));
+  std::string s = "\x78\x9C" + deflate;
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((adler >> shift) & 0xFF);
+  return s;
+}
+
 }  // namespace lodtest
