@@ -3,7 +3,7 @@
 in one interleaved run on the same files (made by bench/make_archives.py).
 
 Usage: peers.py [--rounds N] [--small N] [--pieces LIST] [--workloads LIST]
-                [--before CLI] BUILD_DIR DATA_DIR RESULTS_JSON
+                [--before CLI] [--only NAMES] BUILD_DIR DATA_DIR RESULTS_JSON
 
 For every round and every workload (a, b, c) each program extracts the whole
 archive once into a fresh folder (warm cache: the archives stay in memory; the
@@ -161,6 +161,12 @@ def timed_floor(argv):
     return {"wall": wall, "exit": p.returncode, **{k: v for k, v in times.items() if k not in ("files", "streams")}}
 
 
+def save(results, path):
+    with open(path + ".part", "w") as f:
+        json.dump(results, f, indent=1)
+    os.replace(path + ".part", path)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
@@ -168,6 +174,7 @@ def main():
     ap.add_argument("--pieces", default="262144", help="the floor's write piece sizes, bytes (0: whole file)")
     ap.add_argument("--workloads", default=",".join(WORKLOADS), help="which of a, b, c")
     ap.add_argument("--before", help="an earlier zorvik-cli to run beside this one")
+    ap.add_argument("--only", help="run only these programs (names as above, comma-separated)")
     ap.add_argument("build")
     ap.add_argument("data")
     ap.add_argument("results")
@@ -196,7 +203,7 @@ def main():
     for rnd in range(args.rounds):
         t0 = time.perf_counter()
         for x in workloads:
-            ex = list(progs.extractors(x).items())
+            ex = [(n, a) for n, a in progs.extractors(x).items() if not args.only or n in args.only.split(",")]
             k = rnd % len(ex)
             reference = None
             for name, argv in ex[k:] + ex[:k]:
@@ -204,6 +211,7 @@ def main():
                 os.sync()
                 r = timed_floor(argv(out)) if name.startswith("floor") else run(argv(out))
                 results["runs"].append({"round": rnd, "workload": x, "program": name, **r})
+                save(results, args.results)  # a run cut short keeps what it measured
                 if rnd == 0:  # zorvik-cli runs first in the first round
                     got = tree(out)
                     reference = got if reference is None else reference
@@ -222,8 +230,7 @@ def main():
         results["loadavg"].append(open("/proc/loadavg").read().split()[0])
         print(f"  round {rnd + 1}/{args.rounds}: {time.perf_counter() - t0:.0f} s, "
               f"load {results['loadavg'][-1]}", flush=True)
-    with open(args.results, "w") as f:
-        json.dump(results, f, indent=1)
+    save(results, args.results)
 
 
 if __name__ == "__main__":
