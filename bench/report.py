@@ -20,7 +20,8 @@ INFLATERS = ("inflate_libdeflate", "inflate_isal", "inflate_zlib")
 
 
 def med(v):
-    return statistics.median(v)
+    v = list(v)
+    return statistics.median(v) if v else float("nan")  # a program left out of the run
 
 
 def span(v):
@@ -133,10 +134,10 @@ def whole_programs(peers, v):
         floor = {k: t for k, (t, _) in fl.items()}
         peer = {p: per_round(runs, x, p) for p in PEERS}
         # The fastest tool: the peer with the least median time on this workload.
-        quickest = min(PEERS, key=lambda p: med(peer[p].values()))
+        quickest = min([p for p in PEERS if peer[p]] or PEERS, key=lambda p: med(peer[p].values()))
         cols = [span(ratios(s, floor))] + [span(ratios(d, peer[p])) for p in ("bsdtar", "7z", "unzip")]
-        zpeak = max(per_round(runs, x, default, "rss_kb").values()) / MiB
-        bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values()) / MiB
+        zpeak = max(per_round(runs, x, default, "rss_kb").values(), default=0) / MiB
+        bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values(), default=0) / MiB
         print(f"  ({x})  " + "".join(f"{c:<20} " for c in cols) + f"{zpeak:8.1f} MiB {bpeak:7.1f} MiB")
 
         g1 = ratios(d, peer[quickest])
@@ -163,7 +164,7 @@ def whole_programs(peers, v):
             v.add("2", f"({x}) -j 2 / -j 1", span(g2), "<= 0.65", med(g2) <= 0.65)
         else:
             v.add("2", f"({x}) -j 2 / -j 1", "no -j", "<= 0.65", False)
-    if parallel and checked:
+    if parallel and any(c["program"] == "zorvik-j2" for c in checked):
         same = all(c["same"] for c in checked if c["program"] == "zorvik-j2")
         v.add("2", "-j 2 writes the same trees as -j 1", "yes" if same else "no", "same", same)
 
@@ -249,7 +250,7 @@ def issue15(peers, v):
     for x in ran:
         s, d = per_round(runs, x, "zorvik-j1"), per_round(runs, x, "zorvik-j2")
         peer = {p: per_round(runs, x, p) for p in PEERS}
-        quickest = min(PEERS, key=lambda p: med(peer[p].values()))
+        quickest = min([p for p in PEERS if peer[p]] or PEERS, key=lambda p: med(peer[p].values()))
         floor = {k: t for k, (t, _) in floor_rounds(runs, x).items()}
         limit = 1.2 if x == "a" else 1.15
         g = ratios(s, floor)
@@ -262,6 +263,8 @@ def issue15(peers, v):
         v.add("15", f"({x}) -j 2 / the fastest peer, {quickest}", span(g), f"<= {limit:.2f}", med(g) <= limit)
         for p in ("zorvik-j1", "zorvik-j2"):
             peaks = per_round(runs, x, p, "rss_kb").values()
+            if not peaks:
+                continue
             workers = 1 if p == "zorvik-j1" else 2
             peak = max(peaks) / MiB
             v.add("15", f"({x}) peak memory, {p}", f"{peak:.1f} MiB", f"<= {12 * workers} MiB", peak <= 12 * workers)
