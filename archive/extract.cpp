@@ -15,10 +15,35 @@ namespace {
 // written in, so both kinds of entry reach the disk in the same writes.
 constexpr std::size_t kCopyPiece = kInflateOutPiece;
 
+// Entries this small are read whole in one call, with the two bytes that
+// tell whether they are packed: on an archive of many tiny entries the calls,
+// not the bytes, are what reading costs.
+constexpr std::size_t kSmallEntry = 4096;
+constexpr std::size_t kPackedTestEnd = kPackedHeaderSize + sizeof kPackedMagic;
+
+// Stream() for a small entry whose bytes and packed test all lie within the
+// archive; false, with nothing read, for any other entry, which then takes
+// the general path with its checks in their order.
+bool StreamSmall(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
+                 const InflateSink& sink) {
+  const std::size_t span = std::max<std::size_t>(rec.Size, kPackedTestEnd);
+  if (rec.Size > kSmallEntry || std::uint64_t{rec.Position} + span > archive.Size()) return false;
+  unsigned char bytes[std::max(kSmallEntry, kPackedTestEnd)];
+  archive.File().ReadExact(rec.Position, bytes, span);
+  const bool packed = unpack && rec.Size >= kPackedHeaderSize &&
+                      std::memcmp(bytes + kPackedHeaderSize, kPackedMagic, sizeof kPackedMagic) == 0;
+  if (packed)
+    InflateZlib(bytes + kPackedHeaderSize, rec.Size - kPackedHeaderSize, sink);
+  else if (rec.Size > 0)
+    sink(bytes, rec.Size);
+  return true;
+}
+
 // Hands the entry's output bytes to `sink`. Everything that can be known to
 // fail on the archive's side before any data is read fails first.
 void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
             const InflateSink& sink) {
+  if (StreamSmall(archive, rec, unpack, sink)) return;
   // Without unpacking, the test bytes are not read at all.
   const bool packed = unpack && IsPackedEntry(archive, rec);
   const std::uint64_t start = std::uint64_t{rec.Position} + (packed ? kPackedHeaderSize : 0);

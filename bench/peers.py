@@ -2,7 +2,8 @@
 """zorvik-cli against the floor and the extractors a user would pick instead,
 in one interleaved run on the same files (made by bench/make_archives.py).
 
-Usage: peers.py [--rounds N] [--small N] [--pieces LIST] BUILD_DIR DATA_DIR RESULTS_JSON
+Usage: peers.py [--rounds N] [--small N] [--pieces LIST] [--workloads LIST]
+                [--before CLI] [--only NAMES] BUILD_DIR DATA_DIR RESULTS_JSON
 
 For every round and every workload (a, b, c) each program extracts the whole
 archive once into a fresh folder (warm cache: the archives stay in memory; the
@@ -19,10 +20,14 @@ user and system time and peak memory ("Maximum resident set size") are
                          inflating the same streams in memory (its own times)
   floor-stream           bench/floor --stream: the two entry by entry, each
                          output written while it is in the cache
+  before-j1, before-j2   with --before: another zorvik-cli (an earlier build)
+                         on the same files in the same rounds, for before and
+                         after figures taken under the same load
 
 Each round also times, on (a), `zorvik-cli list`, `list --json` and `cat` of
 the archive (standard output to /dev/null), and `zorvik-cli --version` against
-`/bin/true`, SMALL times each, interleaved, without /usr/bin/time.
+`/bin/true`, SMALL times each, interleaved, without /usr/bin/time (with
+--before also that build's `list` and `list --json`).
 
 In the first round every program's output tree is checked against
 zorvik-cli's (untimed): the same names, sizes and contents.
@@ -108,15 +113,16 @@ def tree(folder):
 
 
 class Programs:
-    def __init__(self, build, data, pieces):
+    def __init__(self, build, data, pieces, before=None):
         self.cli = os.path.join(build, "cli", "zorvik-cli")
+        self.before = before
         self.floor = os.path.join(build, "bench", "floor")
         self.data = data
         self.pieces = pieces
         for tool in ("bsdtar", "unzip", "7z", "/usr/bin/time"):
             if shutil.which(tool) is None:
                 sys.exit(f"peers.py: {tool} is missing (scripts/deps.sh libarchive-tools unzip p7zip-full time)")
-        for exe in (self.cli, self.floor):
+        for exe in (self.cli, self.floor) + ((before,) if before else ()):
             if not os.access(exe, os.X_OK):
                 sys.exit(f"peers.py: no {exe}")
         helptext = subprocess.run([self.cli, "extract", "--help"], capture_output=True, text=True).stdout
@@ -133,6 +139,9 @@ class Programs:
                 progs[f"zorvik-j{j}"] = lambda o, j=j: [self.cli, "extract", "-j", str(j), "-C", o, lod]
         else:
             progs["zorvik"] = lambda o: [self.cli, "extract", "-C", o, lod]
+        if self.before:
+            for j in (1, 2):
+                progs[f"before-j{j}"] = lambda o, j=j: [self.before, "extract", "-j", str(j), "-C", o, lod]
         progs["bsdtar"] = lambda o: ["bsdtar", "-xf", zf, "-C", o]
         progs["unzip"] = lambda o: ["unzip", "-q", zf, "-d", o]
         progs["7z"] = lambda o: ["7z", "x", "-o" + o, zf]
@@ -152,16 +161,26 @@ def timed_floor(argv):
     return {"wall": wall, "exit": p.returncode, **{k: v for k, v in times.items() if k not in ("files", "streams")}}
 
 
+def save(results, path):
+    with open(path + ".part", "w") as f:
+        json.dump(results, f, indent=1)
+    os.replace(path + ".part", path)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--small", type=int, default=10, help="runs per round of list, cat, --version, true")
     ap.add_argument("--pieces", default="262144", help="the floor's write piece sizes, bytes (0: whole file)")
+    ap.add_argument("--workloads", default=",".join(WORKLOADS), help="which of a, b, c")
+    ap.add_argument("--before", help="an earlier zorvik-cli to run beside this one")
+    ap.add_argument("--only", help="run only these programs (names as above, comma-separated)")
     ap.add_argument("build")
     ap.add_argument("data")
     ap.add_argument("results")
     args = ap.parse_args()
-    progs = Programs(args.build, args.data, [int(p) for p in args.pieces.split(",")])
+    progs = Programs(args.build, args.data, [int(p) for p in args.pieces.split(",")], args.before)
+    workloads = [x for x in args.workloads.split(",") if x in WORKLOADS]
     results = {"parallel": progs.parallel, "rounds": args.rounds, "runs": [], "small": [], "checks": [],
                "loadavg": [open("/proc/loadavg").read().split()[0]],
                "started": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime())}
@@ -176,12 +195,15 @@ def main():
         "version": [progs.cli, "--version"],
         "true": ["/bin/true"],
     }
+    if args.before:
+        small["list-before"] = [args.before, "list", a]
+        small["list-json-before"] = [args.before, "list", "--json", a]
     for argv in small.values():  # warm-up: libraries and the archive in the cache
         spawn(argv)
     for rnd in range(args.rounds):
         t0 = time.perf_counter()
-        for x in WORKLOADS:
-            ex = list(progs.extractors(x).items())
+        for x in workloads:
+            ex = [(n, a) for n, a in progs.extractors(x).items() if not args.only or n in args.only.split(",")]
             k = rnd % len(ex)
             reference = None
             for name, argv in ex[k:] + ex[:k]:
@@ -189,6 +211,7 @@ def main():
                 os.sync()
                 r = timed_floor(argv(out)) if name.startswith("floor") else run(argv(out))
                 results["runs"].append({"round": rnd, "workload": x, "program": name, **r})
+                save(results, args.results)  # a run cut short keeps what it measured
                 if rnd == 0:  # zorvik-cli runs first in the first round
                     got = tree(out)
                     reference = got if reference is None else reference
@@ -207,8 +230,7 @@ def main():
         results["loadavg"].append(open("/proc/loadavg").read().split()[0])
         print(f"  round {rnd + 1}/{args.rounds}: {time.perf_counter() - t0:.0f} s, "
               f"load {results['loadavg'][-1]}", flush=True)
-    with open(args.results, "w") as f:
-        json.dump(results, f, indent=1)
+    save(results, args.results)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,8 @@ INFLATERS = ("inflate_libdeflate", "inflate_isal", "inflate_zlib")
 
 
 def med(v):
-    return statistics.median(v)
+    v = list(v)
+    return statistics.median(v) if v else float("nan")  # a program left out of the run
 
 
 def span(v):
@@ -83,6 +84,7 @@ def whole_programs(peers, v):
     serial = "zorvik-j1" if parallel else "zorvik"
     default = "zorvik-j2" if parallel else "zorvik"  # -j defaults to the cores: 2 here
     programs = sorted({r["program"] for r in runs}, key=lambda p: (not p.startswith("zorvik"), p))
+    ran = [x for x in ("a", "b", "c") if per_round(runs, x, serial)]
 
     print(f"Whole programs, {peers['rounds']} interleaved rounds from {peers['started']}; "
           f"load average {', '.join(peers['loadavg'])}")
@@ -97,7 +99,7 @@ def whole_programs(peers, v):
               + ("every one the same as zorvik-cli's" if same else "SOME DIFFER (above)"))
 
     print("\nMedian wall seconds (min-max) and peak memory (largest of the rounds):")
-    for x in ("a", "b", "c"):
+    for x in ran:
         print(f"  ({x})")
         for p in programs:
             t = list(per_round(runs, x, p).values())
@@ -125,17 +127,17 @@ def whole_programs(peers, v):
     print(f"  {'':<4} {'zorvik/floor':<20} {'zorvik/bsdtar':<20} {'zorvik/7z':<20} {'zorvik/unzip':<20} "
           f"{'zorvik peak':>11} {'bsdtar peak':>11}")
     limits3 = {"a": 1.15, "b": 1.1, "c": 1.15}
-    for x in ("a", "b", "c"):
+    for x in ran:
         s = per_round(runs, x, serial)
         d = per_round(runs, x, default)
         fl = floor_rounds(runs, x)
         floor = {k: t for k, (t, _) in fl.items()}
         peer = {p: per_round(runs, x, p) for p in PEERS}
         # The fastest tool: the peer with the least median time on this workload.
-        quickest = min(PEERS, key=lambda p: med(peer[p].values()))
+        quickest = min([p for p in PEERS if peer[p]] or PEERS, key=lambda p: med(peer[p].values()))
         cols = [span(ratios(s, floor))] + [span(ratios(d, peer[p])) for p in ("bsdtar", "7z", "unzip")]
-        zpeak = max(per_round(runs, x, default, "rss_kb").values()) / MiB
-        bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values()) / MiB
+        zpeak = max(per_round(runs, x, default, "rss_kb").values(), default=0) / MiB
+        bpeak = max(per_round(runs, x, "bsdtar", "rss_kb").values(), default=0) / MiB
         print(f"  ({x})  " + "".join(f"{c:<20} " for c in cols) + f"{zpeak:8.1f} MiB {bpeak:7.1f} MiB")
 
         g1 = ratios(d, peer[quickest])
@@ -147,7 +149,7 @@ def whole_programs(peers, v):
 
     print("\nThe same in processor time (user + system), which the other engineers' builds disturb less:")
     print(f"  {'':<4} {'zorvik/floor':<20} {'zorvik/bsdtar':<20} {'zorvik/7z':<20} {'zorvik/unzip':<20}")
-    for x in ("a", "b", "c"):
+    for x in ran:
         s = cpu_rounds(runs, x, serial)
         d = cpu_rounds(runs, x, default)
         floor = {k: t for k, (t, _) in floor_rounds(runs, x, cpu=True).items()}
@@ -156,17 +158,17 @@ def whole_programs(peers, v):
     if parallel:
         print("  (against the peers: -j 2's processor time, which two threads share)")
 
-    for x in ("b", "c"):
+    for x in [w for w in ran if w != "a"]:
         if parallel:
             g2 = ratios(per_round(runs, x, "zorvik-j2"), per_round(runs, x, "zorvik-j1"))
             v.add("2", f"({x}) -j 2 / -j 1", span(g2), "<= 0.65", med(g2) <= 0.65)
         else:
             v.add("2", f"({x}) -j 2 / -j 1", "no -j", "<= 0.65", False)
-    if parallel and checked:
+    if parallel and any(c["program"] == "zorvik-j2" for c in checked):
         same = all(c["same"] for c in checked if c["program"] == "zorvik-j2")
         v.add("2", "-j 2 writes the same trees as -j 1", "yes" if same else "no", "same", same)
 
-    for x in ("a", "b", "c"):
+    for x in ran:
         for p, limit in ((serial, 12), (default, 12 if default == serial else 24)):
             peaks = per_round(runs, x, p, "rss_kb").values()
             if peaks:
@@ -183,7 +185,7 @@ def small_programs(peers, v):
         by.setdefault(s["program"], {}).setdefault(s["round"], []).append(s["wall"])
     rounds = {p: {k: med(t) for k, t in rs.items()} for p, rs in by.items()}
     print("\nShort programs (median ms of each round's runs; median of rounds, min-max):")
-    for p in ("cat", "list", "list-json", "true", "version"):
+    for p in ("cat", "list", "list-json", "list-before", "list-json-before", "true", "version"):
         if p in rounds:
             t = [x * 1000 for x in rounds[p].values()]
             print(f"  {p:<10} {span(t)} ms")
@@ -238,6 +240,60 @@ def window(build, v):
         v.add("6", "window Save all / serial zorvik-cli extract", "not run", "<= 1.10", False)
 
 
+def issue15(peers, v):
+    """The goals of the second round of speed work, and, when the run had an
+    earlier build beside this one (peers.py --before), this build against it."""
+    runs = peers["runs"]
+    ran = [x for x in ("a", "b", "c") if per_round(runs, x, "zorvik-j1")]
+    if not peers["parallel"] or not ran:
+        return
+    for x in ran:
+        s, d = per_round(runs, x, "zorvik-j1"), per_round(runs, x, "zorvik-j2")
+        peer = {p: per_round(runs, x, p) for p in PEERS}
+        quickest = min([p for p in PEERS if peer[p]] or PEERS, key=lambda p: med(peer[p].values()))
+        floor = {k: t for k, (t, _) in floor_rounds(runs, x).items()}
+        limit = 1.2 if x == "a" else 1.15
+        g = ratios(s, floor)
+        v.add("15", f"({x}) serial / floor", span(g), f"<= {limit:.2f}", med(g) <= limit)
+        if x != "a":
+            g = ratios(s, peer[quickest])
+            v.add("15", f"({x}) serial / the fastest peer, {quickest}", span(g), "<= 0.50", med(g) <= 0.5)
+        limit = 0.6 if x == "a" else 0.3
+        g = ratios(d, peer[quickest])
+        v.add("15", f"({x}) -j 2 / the fastest peer, {quickest}", span(g), f"<= {limit:.2f}", med(g) <= limit)
+        for p in ("zorvik-j1", "zorvik-j2"):
+            peaks = per_round(runs, x, p, "rss_kb").values()
+            if not peaks:
+                continue
+            workers = 1 if p == "zorvik-j1" else 2
+            peak = max(peaks) / MiB
+            v.add("15", f"({x}) peak memory, {p}", f"{peak:.1f} MiB", f"<= {12 * workers} MiB", peak <= 12 * workers)
+    small = {}
+    for r in peers["small"]:
+        small.setdefault(r["program"], {}).setdefault(r["round"], []).append(r["wall"])
+    rounds = {p: {k: med(t) for k, t in rs.items()} for p, rs in small.items()}
+    for p, limit, what in (("list", 3, "list (a) / cat"), ("list-json", 3.5, "list --json (a) / cat")):
+        if p in rounds and "cat" in rounds:
+            r = ratios(rounds[p], rounds["cat"])
+            v.add("15", what, span(r), f"<= {limit:.2f}", med(r) <= limit)
+    if not any(r["program"].startswith("before-") for r in runs):
+        return
+    print("\nThis build against the earlier one (--before), pair by pair, wall (processor):")
+    for x in ran:
+        for now, then in (("zorvik-j1", "before-j1"), ("zorvik-j2", "before-j2")):
+            w = ratios(per_round(runs, x, now), per_round(runs, x, then))
+            c = ratios(cpu_rounds(runs, x, now), cpu_rounds(runs, x, then))
+            print(f"  ({x}) {now} / {then}: {span(w)} ({span(c)})")
+    for now, then in (("list", "list-before"), ("list-json", "list-json-before")):
+        if now in rounds and then in rounds:
+            print(f"  {now} / {then}: {span(ratios(rounds[now], rounds[then]))}")
+        if then in rounds and "cat" in rounds:
+            print(f"  {then} / cat: {span(ratios(rounds[then], rounds['cat']))}")
+    for x in ran:
+        fl = {k: t for k, (t, _) in floor_rounds(runs, x).items()}
+        print(f"  ({x}) before-j1 / floor: {span(ratios(per_round(runs, x, 'before-j1'), fl))}")
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     v = Verdicts()
@@ -248,7 +304,8 @@ def main():
     load(build, v)
     window(build, v)
     v.add("7", "zorvik-cli --version / /bin/true", span(startup), "<= 2.00", med(startup) <= 2)
-    v.rows.sort(key=lambda r: r[0])
+    issue15(peers, v)
+    v.rows.sort(key=lambda r: (len(r[0]), r[0]))
     v.print()
 
 

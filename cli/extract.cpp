@@ -290,7 +290,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     const std::size_t index = chosen[k];
     const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
-    progress.Show(k, EntryLabel(index, name));
+    if (io.progress) progress.Show(k, EntryLabel(index, name));  // the label only when shown
     // Commits a prepared entry; what is left is its outcome.
     const auto commit = [&](Outcome o) {
       // An earlier entry of this run may have taken the name since.

@@ -116,6 +116,49 @@ TEST_F(ExtractTest, SmallEntryBeforeAStreamIsCopiedRaw) {
   EXPECT_EQ(ReadFile(out / "tiny"), tiny);
 }
 
+// Small entries are read in one call, larger ones in pieces: on both sides of
+// that size, raw and packed, the output is the same, and so is the failure of
+// an entry whose bytes or packed test run past the end. Each entry is the
+// archive's last, so the end of the file lies right after it.
+TEST_F(ExtractTest, EntriesOnBothSidesOfTheOneReadSizeAtTheEndOfTheArchive) {
+  const auto raw = [](std::size_t size) {
+    std::string s;
+    for (std::size_t i = 0; i < size; ++i) s.push_back(static_cast<char>(i * 7 + i / 251));
+    return s;
+  };
+  // A packed entry padded with bytes after its stream to `size` bytes in all.
+  const auto packed = [](std::size_t size) {
+    std::string s = Packed(kText);
+    s.resize(size, 'j');
+    return s;
+  };
+  struct Case {
+    std::string stored;
+    std::string unpacked;  // empty: the entry fails either way
+  };
+  const Case cases[] = {
+      {raw(1), ""},          {raw(49), ""},           {raw(50), raw(50)},
+      {raw(4095), raw(4095)}, {raw(4096), raw(4096)}, {raw(4097), raw(4097)},
+      {raw(70000), raw(70000)}, {Packed(kText), kText}, {packed(4096), kText},
+      {packed(4097), kText},  {packed(70000), kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    Open(LodBuilder().Add("first", "1").Add("entry", c.stored).Build());
+    for (const bool unpack : {true, false}) {
+      SCOPED_TRACE(unpack);
+      fs::remove(out / "entry");
+      if (c.unpacked.empty()) {
+        EXPECT_EQ(Failure([&] { Save(1, unpack); }), "Read beyond end of file");
+        EXPECT_TRUE(OutFiles().empty());
+        continue;
+      }
+      Save(1, unpack);
+      EXPECT_TRUE(ReadFile(out / "entry") == (unpack ? c.unpacked : c.stored));
+    }
+  }
+}
+
 TEST_F(ExtractTest, StreamsThatEndEarlyGiveBufferError) {
   const std::string stream = Deflate(std::string(5000, 'x') + kText);
   LodBuilder b;
