@@ -677,9 +677,9 @@ void WindowTest::enterPressesTheFocusedButton() {
   QCOMPARE(QApplication::focusWidget(), target);
   QSignalSpy quit(form_.get(), &TForm1::quitRequested);
   dialogs_.openAnswers.push_back(std::nullopt);  // Cancel, if asked
-  dialogs_.dirAnswers.push_back(QString());
+  dialogs_.dirAnswers.push_back(std::string());
   PostKey(target, key, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
-  QCOMPARE(dialogs_.log, log);
+  QCOMPARE(QtLog(dialogs_.log), log);
   QCOMPARE(quit.count(), quits);
   QCOMPARE(form_->CheckBox1->isChecked(), checked);
   QCOMPARE(QApplication::focusWidget(), target);
@@ -696,7 +696,7 @@ void WindowTest::enterSavesFromTheListAndCommitsTheEditor() {
   select({0});
   dialogs_.saveAnswers.push_back(std::nullopt);
   PostKey(list, Qt::Key_Return, QStringLiteral("\r"));
-  QCOMPARE(dialogs_.log, QStringList{QStringLiteral("save:readme.txt")});
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:readme.txt")});
 
   dialogs_.log.clear();
   PostKey(list, Qt::Key_F2);
@@ -707,7 +707,7 @@ void WindowTest::enterSavesFromTheListAndCommitsTheEditor() {
   PostKey(editor, Qt::Key_Return, QStringLiteral("\r"));
   QTRY_VERIFY(!IsEditing(list));
   QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("renamed.txt"));
-  QVERIFY(dialogs_.log.isEmpty());
+  QVERIFY(dialogs_.log.empty());
 }
 
 void WindowTest::escWhileEditing_data() {

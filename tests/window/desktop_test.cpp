@@ -144,12 +144,12 @@ TEST(CommandLineTest, DotDotAfterASymbolicLinkKeepsTheFileThatOpens) {
     std::string shown;
   };
   const Case cases[] = {
-      {"link/../a.lod", Utf8(real / "a.lod")},
-      {"link/../missing.lod", Utf8(real / "missing.lod")},
-      {"link/..", Utf8(real)},
+      {"link/../a.lod", Utf8FromPath(real / "a.lod")},
+      {"link/../missing.lod", Utf8FromPath(real / "missing.lod")},
+      {"link/..", Utf8FromPath(real)},
       // The link itself stays as named: only what ".." undoes is resolved.
-      {"link/sub/../a.lod", Utf8(here / "link" / "a.lod")},
-      {"../here/link/../a.lod", Utf8(real / "a.lod")},
+      {"link/sub/../a.lod", Utf8FromPath(here / "link" / "a.lod")},
+      {"../here/link/../a.lod", Utf8FromPath(real / "a.lod")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
