@@ -134,10 +134,10 @@ TEST_F(ExtractTest, EntriesOnBothSidesOfTheOneReadSizeAtTheEndOfTheArchive) {
   };
   struct Case {
     std::string stored;
-    std::string unpacked;  // empty: the entry fails either way
+    std::string unpacked;  // what unpacking writes (too near the end for a stream: as stored)
   };
   const Case cases[] = {
-      {raw(1), ""},          {raw(49), ""},           {raw(50), raw(50)},
+      {raw(1), raw(1)},       {raw(49), raw(49)},      {raw(50), raw(50)},
       {raw(4095), raw(4095)}, {raw(4096), raw(4096)}, {raw(4097), raw(4097)},
       {raw(70000), raw(70000)}, {Packed(kText), kText}, {packed(4096), kText},
       {packed(4097), kText},  {packed(70000), kText},

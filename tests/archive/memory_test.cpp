@@ -44,7 +44,10 @@ using lodtest::Packed;
 
 // Runs `f` with the n-th allocation from now failing, for n = 0, 1, … until
 // it succeeds; every failure on the way must be "Out of memory".
-void Sweep(const std::function<void()>& f) {
+// `allocates`: the routine needs memory at all (testing an entry may run in
+// what the stack gives it).
+void Sweep(const std::function<void()>& f, const char* what = "", bool allocates = true) {
+  SCOPED_TRACE(what);
   int outOfMemory = 0;
   for (long n = 0;; ++n) {
     ASSERT_LT(n, 10000) << "never succeeded";
@@ -61,7 +64,7 @@ void Sweep(const std::function<void()>& f) {
     ASSERT_EQ(message, "Out of memory") << "at allocation " << n;
     ++outOfMemory;
   }
-  EXPECT_GT(outOfMemory, 0);
+  if (allocates) EXPECT_GT(outOfMemory, 0);
 }
 
 TEST_F(ExtractTest, MemoryThatRunsOutIsOutOfMemory) {
@@ -78,14 +81,15 @@ TEST_F(ExtractTest, MemoryThatRunsOutIsOutOfMemory) {
   const lod::TLODCatRec packed = lod::LODCat[0], raw = lod::LODCat[1];
   const std::string folder = out.folder(), chosen = "chosen";
   for (const bool unpack : {true, false}) {
-    Sweep([&] { lod::SaveLODEntry(packed, folder, archive, unpack); });
-    Sweep([&] { lod::SaveLODEntry(raw, folder, archive, unpack); });
-    Sweep([&] { lod::TestLODEntry(packed, archive, unpack); });
+    SCOPED_TRACE(unpack ? "unpacking" : "raw");
+    Sweep([&] { lod::SaveLODEntry(packed, folder, archive, unpack); }, "save packed");
+    Sweep([&] { lod::SaveLODEntry(raw, folder, archive, unpack); }, "save raw");
+    Sweep([&] { lod::TestLODEntry(packed, archive, unpack); }, "test packed", false);
     Sweep([&] {
       const lod::ArchiveReader reader(archive);
       auto entry = lod::PrepareLODEntry(reader, packed, folder, unpack, chosen);
       entry->Commit();
-    });
+    }, "prepare and commit");
   }
   EXPECT_EQ(lodtest::ReadFile(out / "chosen"), lodtest::ReadFile(archive).substr(packed.Position, packed.Size));
   EXPECT_EQ(lodtest::ReadFile(out / "Привет.txt"), Packed(big));

@@ -225,7 +225,9 @@ void WindowTest::startsInItsInitialState() {
       case form::Kind::kButton:
         QVERIFY2(qobject_cast<QPushButton*>(w) != nullptr, c.name);
         QCOMPARE(static_cast<QPushButton*>(w)->text(), text);
-        QVERIFY(!static_cast<QPushButton*>(w)->autoDefault());
+        // Enter presses the button that has the focus; none is the default.
+        QVERIFY(static_cast<QPushButton*>(w)->autoDefault());
+        QVERIFY(!static_cast<QPushButton*>(w)->isDefault());
         break;
       case form::Kind::kCheckBox:
         QVERIFY2(qobject_cast<QCheckBox*>(w) != nullptr, c.name);
