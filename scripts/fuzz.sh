@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs one.
 # Usage: scripts/fuzz.sh [archive|inflate] [seconds]   (default: archive 600)
+# ZORVIK_FUZZ_TIMEOUT: seconds one input may take (default 10; more on a busy machine).
 # Findings land in build-fuzz/findings/<target>/; the corpus grows in
 # build-fuzz/corpus/<target>/, seeded by fuzz/make_corpus.py.
 set -euo pipefail
@@ -23,5 +24,5 @@ mkdir -p "$build/corpus/$target" "$build/findings/$target"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 TMPDIR="$scratch" "$build/fuzz/fuzz_$target" "$build/corpus/$target" "$seeds/$target" \
-  -max_len=16384 -rss_limit_mb=1024 -timeout=10 \
+  -max_len=16384 -rss_limit_mb=1024 -timeout="${ZORVIK_FUZZ_TIMEOUT:-10}" \
   -max_total_time="$seconds" -artifact_prefix="$build/findings/$target/" -print_final_stats=1

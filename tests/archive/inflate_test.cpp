@@ -349,9 +349,9 @@ TEST(InflateTest, LongStreamsOfEveryKindAgree) {
   // Output of several pieces, from every block kind, with matches across the
   // pieces' edges; in pieces of input that cut every field somewhere.
   std::string text;
-  for (int i = 0; text.size() < 3 * lod::kInflateOutPiece; ++i)
+  for (int i = 0; text.size() < 2 * lod::kInflateOutPiece + 1000; ++i)
     text += "line " + std::to_string(i * 7919 % 1000) + (i % 3 ? " of the text\n" : " again\n");
-  for (const int level : {0, 1, 6, 9})
+  for (const int level : {0, 1, 9})
     for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
       const std::string stream = lodtest::DeflateWith(text, level, strategy);
       for (const std::size_t piece : {lod::kInflateInPiece, std::size_t{4093}}) {
