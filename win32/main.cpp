@@ -12,7 +12,7 @@
 #include "archive/catalog.h"
 #include "win32/Arguments.h"
 #include "win32/Unit1.h"
-#include "win32/Wide.h"
+#include "archive/file_io.h"
 #include "win32/Win32Dialogs.h"
 #include "window/CommandLine.h"
 
@@ -29,7 +29,7 @@ void Say(DWORD stream, const std::string& text, UINT boxIcon) {
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  const std::wstring wide = Widen(text);
+  const std::wstring wide = lod::io::Widen(text);
   if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
     // ERROR_ACCESS_DENIED: attached already.
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
