@@ -126,6 +126,10 @@ ctest --test-dir "$build" --output-on-failure -j2
 # the 64-bit build runs.
 other_build=""
 [ "$build" = build-win ] || other_build=build-win
+# The installer's test waits for wine to settle between its steps, which a
+# persistent server never does: from here on the server ends with its last
+# program.
+wineserver -k 2>/dev/null || true
 scripts/msi-test.sh "$build" "$wine" $other_build
 
 # --- zorvik-cli.exe against the Linux build.
