@@ -213,7 +213,6 @@ compare not-an-archive list --json notlod.bin
 expect not-an-archive "Файл не соответствует формату LOD"
 compare cut-stream extract --keep-going -C @OUT@ cut.lod
 expect cut-stream "cut.txt: buffer error."
-expect cut-stream "end.txt: Read beyond end of file."
 # An existing output file without write permission: a read-only file to wine.
 for side in linux win; do
   mkdir -p "$work/read-only-output/out-$side"

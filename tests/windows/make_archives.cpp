@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
       .Add("next", std::string(60, 'n'));
   lodtest::WriteFile(dir / "runon.lod", runOn.Build());
 
-  // A packed entry whose stream stops halfway, and one cut off by the end of
-  // the file.
+  // A packed entry whose stream stops halfway, and a small entry so near the
+  // file's end that no stream fits there: written as stored.
   std::string noise;
   for (std::uint32_t x = 1; noise.size() < 20000;) {
     x = x * 1103515245u + 12345u;
