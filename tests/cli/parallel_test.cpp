@@ -148,8 +148,12 @@ std::string ManyEntries(int count, std::size_t size) {
 // stack, too many processes) leaves the work to the threads that did start,
 // or to the main thread alone.
 TEST(ParallelExtract, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // gcc
   GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
 #endif
   TempDir src;
   WriteFile(src / "game.lod", ManyEntries(60, 3000));
