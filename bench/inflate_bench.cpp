@@ -2,9 +2,15 @@
 // inflate() in the same pieces (lod::InflateWithZlib), in interleaved rounds,
 // on data like bench/make_archives.py's (b) and (c) and on a binary-like
 // sample. Prints each one's median MB/s (of inflated bytes) and the ratio.
+// Where libdeflate is at hand, its whole-buffer decoder (the stream and its
+// output each in one buffer, no window kept) runs in the same rounds as a
+// ceiling for what a decoder can do on this machine.
 //
 // Usage: inflate_bench [ROUNDS]   (default 7). Times are processor time.
 #include <zlib.h>
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -103,6 +109,23 @@ double Seconds(const Workload& w, Inflater inflate) {
   return t;
 }
 
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+double WholeBufferSeconds(const Workload& w, libdeflate_decompressor* d) {
+  std::vector<unsigned char> out(64u << 20);
+  std::size_t total = 0;
+  const std::clock_t start = std::clock();
+  for (const std::string& s : w.streams) {
+    std::size_t n = 0;
+    if (libdeflate_zlib_decompress(d, s.data(), s.size(), out.data(), out.size(), &n) != LIBDEFLATE_SUCCESS)
+      std::abort();
+    total += n;
+  }
+  const double t = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  if (total != w.inflated) std::abort();
+  return t;
+}
+#endif
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -133,18 +156,36 @@ int main(int argc, char** argv) {
     loads[2].streams.push_back(Deflate(data));
     loads[2].inflated += data.size();
   }
-  std::printf("%-34s %12s %12s %8s\n", "workload", "ours MB/s", "zlib MB/s", "ratio");
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+  libdeflate_decompressor* const whole = libdeflate_alloc_decompressor();
+  std::printf("%-34s %10s %10s %8s %14s %8s\n", "workload", "ours MB/s", "zlib MB/s", "ratio", "libdeflate MB/s",
+              "ratio");
+#else
+  std::printf("%-34s %10s %10s %8s\n", "workload", "ours MB/s", "zlib MB/s", "ratio");
+#endif
   for (const Workload& w : loads) {
-    std::vector<double> ours, zlib, ratio;
+    std::vector<double> ours, zlib, ratio, ceiling, ceilingRatio;
     for (int r = 0; r < rounds; ++r) {
       const double a = Seconds(w, lod::InflateZlib);
       const double b = Seconds(w, lod::InflateWithZlib);
       ours.push_back(a);
       zlib.push_back(b);
       ratio.push_back(b / a);
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+      const double c = WholeBufferSeconds(w, whole);
+      ceiling.push_back(c);
+      ceilingRatio.push_back(b / c);
+#endif
     }
-    std::printf("%-34s %12.0f %12.0f %7.2fx\n", w.name, w.inflated / Median(ours) / 1e6,
+    std::printf("%-34s %10.0f %10.0f %7.2fx", w.name, w.inflated / Median(ours) / 1e6,
                 w.inflated / Median(zlib) / 1e6, Median(ratio));
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+    std::printf(" %14.0f %7.2fx", w.inflated / Median(ceiling) / 1e6, Median(ceilingRatio));
+#endif
+    std::printf("\n");
   }
+#ifdef ZORVIK_HAVE_LIBDEFLATE
+  libdeflate_free_decompressor(whole);
+#endif
   return 0;
 }
