@@ -1,6 +1,7 @@
 #include "archive/internal/deflate_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -17,8 +18,8 @@ namespace {
 // for two word-sized refills of the bit buffer.
 constexpr std::size_t kInMargin = 32;
 // The fast loop runs while a longest match (258 bytes) plus the overshoot of
-// word-sized copies (up to 15 bytes) fits in the piece.
-constexpr std::size_t kOutMargin = 258 + 16 + 16;
+// its copies (up to 31 bytes) fits in the piece.
+constexpr std::size_t kOutMargin = 258 + 32 + 16;
 
 // Decoding tables. An entry is a 32-bit word:
 //   bits 0-5    bits to drop: the codeword with its extra bits (for a
@@ -146,16 +147,15 @@ bool BuildTable(const std::uint8_t* lengths, unsigned n, unsigned rootBits, std:
 }
 
 // Where a literal's codeword leaves room in the root for the next one, and
-// that one is a literal too, the entry gives both.
+// that one is a literal too, the entry gives both. The next codeword is
+// looked up at i >> len, below i, so going down the table reads only entries
+// not yet paired.
 void PairLiterals(std::uint32_t* table) {
-  constexpr unsigned kRoot = 1u << kLitRootBits;
-  std::uint32_t single[kRoot];
-  std::memcpy(single, table, sizeof single);
-  for (unsigned i = 0; i < kRoot; ++i) {
-    const std::uint32_t e = single[i];
+  for (unsigned i = (1u << kLitRootBits); i-- > 0;) {
+    const std::uint32_t e = table[i];
     if (!(e & kLiteral)) continue;
     const unsigned len = e & 63;
-    const std::uint32_t next = single[i >> len];
+    const std::uint32_t next = table[i >> len];
     if (!(next & kLiteral) || len + (next & 63) > kLitRootBits) continue;
     table[i] = kLiteral | kTwoLiterals | (e & 0xFF00) | ((next & 0xFF00) << 8) | (len + (next & 63));
   }
@@ -178,6 +178,13 @@ void Copy8(unsigned char* dst, const unsigned char* src) {
   std::memcpy(dst, &v, 8);
 }
 
+// Sixteen bytes that do not overlap their copy.
+void Copy16(unsigned char* dst, const unsigned char* src) {
+  unsigned char v[16];
+  std::memcpy(v, src, 16);
+  std::memcpy(dst, v, 16);
+}
+
 // Looks the next codeword up; `bits` holds at least 15 of the stream's bits
 // or the result's codeword length is checked by the caller.
 inline std::uint32_t Lookup(const std::uint32_t* table, unsigned rootBits, std::uint64_t bits) {
@@ -188,9 +195,13 @@ inline std::uint32_t Lookup(const std::uint32_t* table, unsigned rootBits, std::
 
 // Writes the one or two literals of entry `e`; returns how many.
 inline unsigned PutLiterals(unsigned char* op, std::uint32_t e) {
-  const std::uint16_t two = static_cast<std::uint16_t>(e >> 8);
-  const unsigned char bytes[2] = {static_cast<unsigned char>(two), static_cast<unsigned char>(two >> 8)};
-  std::memcpy(op, bytes, 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint16_t two = static_cast<std::uint16_t>(e >> 8);
+    std::memcpy(op, &two, 2);
+  } else {
+    op[0] = static_cast<unsigned char>(e >> 8);
+    op[1] = static_cast<unsigned char>(e >> 16);
+  }
   return 1 + ((e >> 30) & 1);
 }
 
@@ -199,12 +210,17 @@ inline unsigned WithExtra(std::uint32_t e, std::uint64_t bits) {
   return Value(e) + static_cast<unsigned>((bits & Mask(Total(e))) >> CodeLength(e));
 }
 
-// Copies a match of `len` bytes from `dist` bytes back; may write up to 15
+// Copies a match of `len` bytes from `dist` bytes back; may write up to 31
 // bytes past the match, which later output overwrites.
 inline void CopyMatch(unsigned char* op, unsigned dist, unsigned len) {
   unsigned char* const end = op + len;
-  if (dist >= 8) {
-    const unsigned char* src = op - dist;
+  const unsigned char* src = op - dist;
+  if (dist >= 16) {
+    // Most matches are short: two steps of sixteen bytes, then a loop.
+    Copy16(op, src);
+    Copy16(op + 16, src + 16);
+    for (op += 32, src += 32; op < end; op += 16, src += 16) Copy16(op, src);
+  } else if (dist >= 8) {
     do {
       Copy8(op, src);
       Copy8(op + 8, src + 8);
@@ -221,10 +237,152 @@ inline void CopyMatch(unsigned char* op, unsigned dist, unsigned len) {
   } else {
     // The first eight bytes one at a time; after them the pattern repeats at
     // the multiple of its period that is at least a word.
+    static constexpr unsigned char kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
     for (int i = 0; i < 8; ++i) op[i] = op[i - static_cast<int>(dist)];
-    const unsigned period = dist * ((8 + dist - 1) / dist);
+    const unsigned period = kPeriod[dist];
     for (op += 8; op < end; op += 8) Copy8(op, op - period);
   }
+}
+
+enum CodesResult { kMore, kBlockEnd, kRefused };
+
+// The fast loop's state: where it reads and writes, the bit buffer, and the
+// limits up to which it needs no checks.
+struct FastRun {
+  const unsigned char* ip;
+  unsigned char* op;
+  std::uint64_t bits;
+  unsigned count;
+  const unsigned char* ilimit;
+  unsigned char* olimit;
+  const unsigned char* history;
+  const std::uint32_t* lit;
+  const std::uint32_t* dist;
+};
+
+// The body of the fast loop, compiled once for every processor and once more
+// where the processor has BMI2's shifts and masks.
+//
+// `count` is kept exact in its low six bits only: a symbol's whole entry is
+// subtracted from it, and the entry's low byte is the bits the symbol takes,
+// so the bits above are left to wrap as they will. Shifts use only the low
+// six bits of their count.
+[[gnu::always_inline]] inline int FastLoopBody(FastRun& run) {
+  const unsigned char* ip = run.ip;
+  unsigned char* op = run.op;
+  std::uint64_t bits = run.bits;
+  std::uint32_t count = run.count;
+  const unsigned char* const ilimit = run.ilimit;
+  unsigned char* const olimit = run.olimit;
+  const unsigned char* const history = run.history;
+  const std::uint32_t* const lit = run.lit;
+  const std::uint32_t* const dist = run.dist;
+  int result = kMore;
+  // Tops the bit buffer up to 56..63 bits with one unaligned load.
+  const auto refill = [&] {
+    bits |= Load64(ip) << (count & 63);
+    ip += 7 - ((count >> 3) & 7);
+    count |= 56;
+  };
+  const auto drop = [&](std::uint32_t entry) {
+    bits >>= (entry & 63);
+    count -= entry;
+  };
+  // After a refill all 64 bits of `bits` are the stream's (count may say
+  // less), so an entry can be looked up while up to 49 bits are spent: the
+  // next entry is looked up before the current symbol is finished with.
+  if (ip >= ilimit || op >= olimit) return kMore;
+  refill();
+  std::uint32_t e = lit[bits & Mask(kLitRootBits)];
+  while (ip < ilimit && op < olimit) {
+    refill();  // e stays valid: the bits it was looked up with are kept
+    if (IsLiteral(e)) {
+      // Up to three entries of literals from one refill: 3 x 15 bits.
+      drop(e);
+      op += PutLiterals(op, e);
+      e = lit[bits & Mask(kLitRootBits)];
+      if (IsLiteral(e)) {
+        drop(e);
+        op += PutLiterals(op, e);
+        e = lit[bits & Mask(kLitRootBits)];
+        if (IsLiteral(e)) {
+          drop(e);
+          op += PutLiterals(op, e);
+          e = lit[bits & Mask(kLitRootBits)];
+        }
+      }
+      continue;
+    }
+    // Below, e is no literal: its value is all of its top 16 bits.
+    if (e & kSubtable) {
+      e = lit[(e >> 16) + ((bits >> kLitRootBits) & Mask(e & 63))];
+      if (IsLiteral(e)) {
+        drop(e);
+        op += PutLiterals(op, e);
+        e = lit[bits & Mask(kLitRootBits)];
+        continue;
+      }
+    }
+    if (e & (kEndOfBlock | kInvalid)) {
+      if (e & kInvalid) {
+        result = kRefused;
+        break;
+      }
+      bits >>= CodeLength(e);
+      count -= CodeLength(e);
+      result = kBlockEnd;
+      break;
+    }
+    // A length: its codeword, then its extra bits, which the entry's value
+    // is the base of. Bits 12 and 13 of e are clear here, so the codeword's
+    // length is bits 8 to 13.
+    const unsigned len = (e >> 16) + static_cast<unsigned>((bits & Mask(e & 63)) >> ((e >> 8) & 63));
+    drop(e);
+    std::uint32_t d = dist[bits & Mask(kDistRootBits)];
+    if (d & kSubtable) d = dist[(d >> 16) + ((bits >> kDistRootBits) & Mask(d & 63))];
+    if (d & kInvalid) {
+      result = kRefused;
+      break;
+    }
+    const unsigned distance = (d >> 16) + static_cast<unsigned>((bits & Mask(d & 63)) >> ((d >> 8) & 63));
+    drop(d);
+    if (distance > static_cast<std::size_t>(op - history)) {
+      result = kRefused;
+      break;
+    }
+    refill();
+    e = lit[bits & Mask(kLitRootBits)];
+    CopyMatch(op, distance, len);
+    op += len;
+  }
+  run.ip = ip;
+  run.op = op;
+  run.bits = bits;
+  run.count = count & 63;
+  return result;
+}
+
+int FastLoopPlain(FastRun& run) { return FastLoopBody(run); }
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVIK_FAST_LOOP_BMI2 1
+[[gnu::target("bmi2")]] int FastLoopBmi2(FastRun& run) { return FastLoopBody(run); }
+#endif
+
+using FastLoopFn = int (*)(FastRun&);
+
+std::atomic<bool> portableLoop{false};
+
+// The fast loop this processor runs best, chosen once.
+FastLoopFn FastLoop() {
+  static const FastLoopFn chosen = [] {
+#ifdef ZORVIK_FAST_LOOP_BMI2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("bmi2")) return &FastLoopBmi2;
+#endif
+    return &FastLoopPlain;
+  }();
+  return portableLoop.load(std::memory_order_relaxed) ? &FastLoopPlain : chosen;
 }
 
 }  // namespace
@@ -253,6 +411,8 @@ DeflateDecoder::DeflateDecoder()
 }
 
 DeflateDecoder::~DeflateDecoder() = default;
+
+void DeflateDecoder::UsePortableLoop(bool on) { portableLoop.store(on, std::memory_order_relaxed); }
 
 bool DeflateDecoder::Run(const InflateSource& source, const InflateSink& sink) {
   source_ = &source;
@@ -438,10 +598,6 @@ bool DeflateDecoder::Dynamic() {
   return true;
 }
 
-namespace {
-enum CodesResult { kMore, kBlockEnd, kRefused };
-}
-
 bool DeflateDecoder::Codes(const std::uint32_t* lit, const std::uint32_t* dist) {
   for (;;) {
     int r = FastCodes(lit, dist);
@@ -458,91 +614,22 @@ bool DeflateDecoder::Codes(const std::uint32_t* lit, const std::uint32_t* dist) 
 // Decodes while the input and the piece have room for any symbol with no
 // checks of either; kMore when one of them runs short.
 int DeflateDecoder::FastCodes(const std::uint32_t* lit, const std::uint32_t* dist) {
-  const unsigned char* ip = ip_;
-  unsigned char* op = op_;
-  std::uint64_t bits = bits_;
-  unsigned count = bitCount_;
-  const unsigned char* const ilimit = iend_ - std::min<std::size_t>(kInMargin, iend_ - in_.get());
-  unsigned char* const olimit = out_.get() + kWindow + kInflateOutPiece - kOutMargin;
-  const unsigned char* const history = history_;
-  int result = kMore;
-  // Tops the bit buffer up to 56..63 bits with one unaligned load.
-  const auto refill = [&] {
-    bits |= Load64(ip) << count;
-    ip += (63 - count) >> 3;
-    count |= 56;
-  };
-  const auto drop = [&](unsigned n) {
-    bits >>= n;
-    count -= n;
-  };
-  // After a refill all 64 bits of `bits` are the stream's (count may say
-  // less), so an entry can be looked up while up to 49 bits are spent: the
-  // next entry is looked up before the current symbol is finished with.
-  if (ip >= ilimit || op >= olimit) return kMore;
-  refill();
-  std::uint32_t e = lit[bits & Mask(kLitRootBits)];
-  while (ip < ilimit && op < olimit) {
-    refill();  // e stays valid: the bits it was looked up with are kept
-    if (IsLiteral(e)) {
-      // Up to three entries of literals from one refill: 3 x 15 bits.
-      drop(Total(e));
-      op += PutLiterals(op, e);
-      e = lit[bits & Mask(kLitRootBits)];
-      if (IsLiteral(e)) {
-        drop(Total(e));
-        op += PutLiterals(op, e);
-        e = lit[bits & Mask(kLitRootBits)];
-        if (IsLiteral(e)) {
-          drop(Total(e));
-          op += PutLiterals(op, e);
-          e = lit[bits & Mask(kLitRootBits)];
-        }
-      }
-      continue;
-    }
-    if (e & kSubtable) {
-      e = lit[Value(e) + ((bits >> kLitRootBits) & Mask(Total(e)))];
-      if (IsLiteral(e)) {
-        drop(Total(e));
-        op += PutLiterals(op, e);
-        e = lit[bits & Mask(kLitRootBits)];
-        continue;
-      }
-    }
-    if (e & (kEndOfBlock | kInvalid)) {
-      if (e & kInvalid) {
-        result = kRefused;
-        break;
-      }
-      drop(CodeLength(e));
-      result = kBlockEnd;
-      break;
-    }
-    const unsigned len = WithExtra(e, bits);
-    drop(Total(e));
-    const std::uint32_t d = Lookup(dist, kDistRootBits, bits);
-    if (d & kInvalid) {
-      result = kRefused;
-      break;
-    }
-    const unsigned distance = WithExtra(d, bits);
-    drop(Total(d));
-    if (distance > static_cast<std::size_t>(op - history)) {
-      result = kRefused;
-      break;
-    }
-    refill();
-    e = lit[bits & Mask(kLitRootBits)];
-    CopyMatch(op, distance, len);
-    op += len;
-  }
+  FastRun run{ip_,
+              op_,
+              bits_,
+              bitCount_,
+              iend_ - std::min<std::size_t>(kInMargin, iend_ - in_.get()),
+              out_.get() + kWindow + kInflateOutPiece - kOutMargin,
+              history_,
+              lit,
+              dist};
+  const int result = FastLoop()(run);
   // Bits it looked ahead at stay in the buffer; the careful path's reads
   // put the same bits there again.
-  ip_ = ip;
-  op_ = op;
-  bits_ = bits;
-  bitCount_ = count;
+  ip_ = run.ip;
+  op_ = run.op;
+  bits_ = run.bits;
+  bitCount_ = run.count;
   return result;
 }
 

@@ -34,6 +34,11 @@ class DeflateDecoder {
   std::uint64_t Emitted() const { return emitted_; }
   std::uint32_t EmittedAdler() const { return adler_; }
 
+  // Makes every decoder run the fast loop built for any processor, where it
+  // would run one built for this processor's own instructions (BMI2): so
+  // that both are tested on any machine.
+  static void UsePortableLoop(bool on);
+
   // The decoder's buffers, free for other use once Run has returned.
   unsigned char* InputBuffer() { return in_.get(); }
   unsigned char* OutputBuffer() { return out_.get() + kWindow; }

@@ -6,7 +6,9 @@
 // error" or success) and the output must be the same, and our decoder alone
 // must take only what zlib takes (lodtest::CompareWithZlib).
 //
-// Usage: inflate_differential [--streams N] [--seconds S] [--seed K]
+// Usage: inflate_differential [--streams N] [--seconds S] [--seed K] [--loop portable]
+// `--loop portable` runs the decoder's portable fast loop where the processor
+// would have it run one built for its own instructions.
 // Our decoder is checked on every stream, and the whole inflater (zlib
 // behind our decoder) on one in four.
 // Stops at whichever limit comes first (default 20000 streams); exit status 1
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/internal/deflate_decoder.h"
 #include "tests/support/deflate_fields.h"
 #include "tests/support/zlib_reference.h"
 
@@ -90,8 +93,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--streams") == 0) limit = std::atoll(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--loop") == 0 && std::strcmp(argv[i + 1], "portable") == 0)
+      lod::DeflateDecoder::UsePortableLoop(true);
     else {
-      std::fprintf(stderr, "usage: %s [--streams N] [--seconds S] [--seed K]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--streams N] [--seconds S] [--seed K] [--loop portable]\n", argv[0]);
       return 2;
     }
   }
