@@ -1,8 +1,9 @@
 // Compares the archive's inflater with zlib's inflate() on arbitrary streams:
 // the same output bytes, or the same error text; and our decoder alone takes
 // only what zlib takes (lodtest::CompareWithZlib). The first input byte picks
-// how the rest becomes a stream, and how ours is fed (bits 2-4: the piece
-// size its source hands out):
+// how the rest becomes a stream, how ours is fed (bits 2-4: the piece size
+// its source hands out), and bit 5 which fast loop our decoder runs (set:
+// the portable one, else the one this processor runs best):
 //   0 (mod 4): 78 9C, then the bytes as the deflate data and whatever follows;
 //   1, 3:      78 9C, the bytes as deflate data, and the Adler-32 that makes
 //              the stream good if zlib can inflate that data (a cut-short or
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "archive/internal/deflate_decoder.h"
 #include "tests/support/deflate_fields.h"
 #include "tests/support/zlib_reference.h"
 
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const std::size_t kPieces[8] = {lod::kInflateInPiece, 1, 2, 3, 7, 64, 1000, 4096};
   const std::size_t piece = kPieces[(data[0] >> 2) & 7];
+  lod::DeflateDecoder::UsePortableLoop((data[0] & 0x20) != 0);
 
   const lodtest::Comparison c = lodtest::CompareWithZlib(stream, piece);
   if (!c.difference.empty()) {
