@@ -1,6 +1,7 @@
 #include "archive/internal/deflate_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -66,6 +67,14 @@ constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// Each byte with its bits in the opposite order.
+constexpr auto kReversed = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned i = 0; i < 8; ++i) table[b] |= static_cast<std::uint8_t>(((b >> i) & 1u) << (7 - i));
+  return table;
+}();
+
 // The entry of a symbol whose codeword is `len` bits long.
 constexpr std::uint32_t Entry(std::uint32_t value, unsigned len, unsigned extra) {
   return (value << 16) | (len << 8) | (len + extra);
@@ -113,8 +122,7 @@ bool BuildTable(const std::uint8_t* lengths, unsigned n, unsigned rootBits, std:
     if (len == 0) continue;
     const unsigned c = next[len]++;
     // Codewords are sent from their top bit; the bit buffer holds them from the bottom.
-    unsigned r = 0;
-    for (unsigned i = 0; i < len; ++i) r |= ((c >> i) & 1u) << (len - 1 - i);
+    const unsigned r = (static_cast<unsigned>(kReversed[c & 0xFF]) << 8 | kReversed[c >> 8]) >> (16 - len);
     reversed[s] = static_cast<std::uint16_t>(r);
     if (len <= rootBits) {
       const std::uint32_t e = entry(s, len);
