@@ -3,19 +3,25 @@
 # and against bsdtar, unzip and 7z on the same files, list and start-up,
 # in-process loading, and the window; then the report of every goal.
 #
-# Usage: bench/run.sh [--quick] [ROUNDS]
+# Usage: bench/run.sh [--quick] [--before ZORVIK_CLI] [ROUNDS]
 #   default: 5 interleaved rounds, about 10 minutes on a busy 2-core machine
 #   --quick: 2 rounds, fewer repetitions, about 4 minutes (noisier)
+#   --before: an earlier build's zorvik-cli runs in the same rounds, and the
+#             report sets this build against it
 # Builds in build-bench/ (Release) and build-bench/gui/ (the window's bench);
 # makes the archives and their ZIPs once into build-bench/data/ (about 1.1 GB,
 # never committed; delete the folder to remake them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=5 small=10 reps=15 ui_rounds=3
-if [ "${1:-}" = "--quick" ]; then
-  rounds=2 small=5 reps=5 ui_rounds=1
-  shift
-fi
+before=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) rounds=2 small=5 reps=5 ui_rounds=1; shift ;;
+    --before) before=(--before "$(realpath "$2")"); shift 2 ;;
+    *) break ;;
+  esac
+done
 rounds=${1:-$rounds}
 build=build-bench
 data="$build/data"
@@ -49,7 +55,7 @@ ZORVIK_BENCH_DATA="$data" "$build/bench/archive_bench" \
   --benchmark_out="$build/load.json" --benchmark_out_format=json >/dev/null
 
 # Whole programs, interleaved rounds.
-python3 bench/peers.py --rounds "$rounds" --small "$small" "$build" "$data" "$build/peers.json"
+python3 bench/peers.py --rounds "$rounds" --small "$small" "${before[@]}" "$build" "$data" "$build/peers.json"
 
 # The window on (a): filling the list, Save all against serial zorvik-cli.
 if [ "$ui" = yes ]; then
