@@ -116,7 +116,8 @@ class InputFile {
   // Raises EInOutError 100 with kArchiveChangedMessage when the file's size,
   // modification time or status-change time is no longer what it was at the
   // open: someone wrote to the file since, so bytes read from it may belong
-  // to neither version. One system call on the open handle.
+  // to neither version. One fstat of the open handle (on Windows, a call for
+  // the size and one for the times).
   void CheckUnchanged() const;
 
  private:
