@@ -41,8 +41,8 @@ bool StreamSmall(const ArchiveReader& archive, const TLODCatRec& rec, bool unpac
 
 // Hands the entry's output bytes to `sink`. Everything that can be known to
 // fail on the archive's side before any data is read fails first.
-void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
-            const InflateSink& sink) {
+void StreamBytes(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
+                 const InflateSink& sink) {
   if (StreamSmall(archive, rec, unpack, sink)) return;
   // Without unpacking, the test bytes are not read at all.
   const bool packed = unpack && IsPackedEntry(archive, rec);
@@ -71,6 +71,16 @@ void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
     sink(buffer.get(), n);
     at += n;
   }
+}
+
+// StreamBytes, and then a failure when the archive was written to since it
+// was opened: a stored entry has no checksum, so bytes of a file rewritten
+// under us would otherwise pass for the entry. Checked once per entry, after
+// its last read and before anything takes its bytes for good.
+void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
+            const InflateSink& sink) {
+  StreamBytes(archive, rec, unpack, sink);
+  archive.File().CheckUnchanged();
 }
 
 // The output file, created when the first bytes arrive (so a small entry is

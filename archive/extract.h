@@ -24,6 +24,10 @@ bool IsRefusedName(std::string_view name);
 // 48-byte header is a zlib stream starting 78 9C is written inflated and
 // without that header; every other entry is written byte for byte.
 //
+// An archive written to while the entry is read (its size or times are no
+// longer those of the open) fails with io::kArchiveChangedMessage, and nothing
+// is written.
+//
 // Returns without doing anything for a refused name. Every failure raises
 // EInOutError, EOutOfMemory or EZDecompressionError, and leaves the output
 // name as it was: the file is written whole or not at all. An existing file
@@ -54,7 +58,10 @@ class ArchiveReader {
 bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec);
 
 // Hands the bytes a save would write (inflated or raw) to `Sink` in pieces,
-// and raises what a save would raise for the archive's side of the work.
+// and raises what a save would raise for the archive's side of the work:
+// also, after the last piece, EInOutError with io::kArchiveChangedMessage
+// when the archive was written to since `Archive` was opened, so that the
+// caller drops what it was handed.
 void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpack,
                   const InflateSink& Sink);
 

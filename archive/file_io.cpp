@@ -36,6 +36,10 @@ void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) con
   if (ReadSome(offset, buffer, n) != n) throw EInOutError(kReadBeyondEnd);
 }
 
+void InputFile::CheckUnchanged() const {
+  if (!(StampNow() == opened_)) throw EInOutError(kReadBeyondEnd, kArchiveChangedMessage);
+}
+
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view upper) {

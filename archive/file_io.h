@@ -83,6 +83,19 @@ void StartWithSignalsHeldBack(const std::function<void()>& start);
 // that leaves none. SIZE_MAX where the system sets no small limit.
 std::size_t OpenFileBudget();
 
+// The message of the EInOutError that InputFile::CheckUnchanged raises.
+inline constexpr char kArchiveChangedMessage[] = "Archive changed while it was read";
+
+// What tells that a file was written to: its size and times, as exact as
+// the system keeps them (POSIX: the modification and status-change times in
+// nanoseconds; Windows: the last-write and change times in 100 ns units).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0, modifiedNsec = 0;
+  std::int64_t changed = 0, changedNsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An existing file opened for reading only.
 class InputFile {
  public:
@@ -100,10 +113,20 @@ class InputFile {
   // Reads exactly n bytes at offset, or throws EInOutError 100.
   void ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const;
 
+  // Raises EInOutError 100 with kArchiveChangedMessage when the file's size,
+  // modification time or status-change time is no longer what it was at the
+  // open: someone wrote to the file since, so bytes read from it may belong
+  // to neither version. One fstat of the open handle (on Windows, a call for
+  // the size and one for the times).
+  void CheckUnchanged() const;
+
  private:
+  FileStamp StampNow() const;
+
   std::intptr_t handle_;
   std::uint64_t size_ = 0;
   FileId id_;
+  FileStamp opened_;
 };
 
 // A file that holds data for a while and is never kept: in the temporary

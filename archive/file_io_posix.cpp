@@ -66,6 +66,12 @@ int CodeFor(int err, const std::string& path) {
   throw EInOutError(CodeFor(err, path));
 }
 
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec),
+                   static_cast<std::int64_t>(st.st_ctim.tv_sec), static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
 FileId IdOf(const struct stat& st) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -348,9 +354,16 @@ InputFile::InputFile(const std::string& path) {
   }
   size_ = static_cast<std::uint64_t>(st.st_size);
   id_ = IdOf(st);
+  opened_ = StampOf(st);
 }
 
 InputFile::~InputFile() { ::close(Fd(handle_)); }
+
+FileStamp InputFile::StampNow() const {
+  struct stat st;
+  if (::fstat(Fd(handle_), &st) != 0) ThrowErrno("");
+  return StampOf(st);
+}
 
 namespace {
 

@@ -59,6 +59,17 @@ FileId IdOf(HANDLE h) {
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// Two calls: the size is not among the basic information.
+FileStamp StampOf(HANDLE h) {
+  LARGE_INTEGER size;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileSizeEx(h, &size) ||
+      !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    ThrowLastError();
+  return FileStamp{static_cast<std::uint64_t>(size.QuadPart), basic.LastWriteTime.QuadPart, 0,
+                   basic.ChangeTime.QuadPart, 0};
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // ReadFile and WriteFile take at most this many bytes per call.
 constexpr std::size_t kMaxTransfer = 1u << 30;
@@ -137,22 +148,19 @@ InputFile::InputFile(const std::string& path) {
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError();
   handle_ = Value(h);
-  LARGE_INTEGER size;
-  if (!::GetFileSizeEx(h, &size)) {
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    throw EInOutError(CodeFor(err));
-  }
-  size_ = static_cast<std::uint64_t>(size.QuadPart);
   try {
+    opened_ = StampOf(h);
     id_ = IdOf(h);
   } catch (...) {
     ::CloseHandle(h);
     throw;
   }
+  size_ = opened_.size;
 }
 
 InputFile::~InputFile() { ::CloseHandle(Handle(handle_)); }
+
+FileStamp InputFile::StampNow() const { return StampOf(Handle(handle_)); }
 
 namespace {
 

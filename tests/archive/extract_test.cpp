@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -387,6 +390,92 @@ TEST_F(ExtractTest, PathsLongerThan259CharactersWork) {
   ASSERT_TRUE(lod::LoadLOD(longArchive, quiet));
   lod::SaveLODEntry(LODCat[0], (deep / "").string(), longArchive, true);
   EXPECT_EQ(ReadFile(deep / "entry.txt"), kText);
+}
+
+// Waits, without sleeping, until a file written now gets a later time than
+// `path` has: a write to `path` from then on changes its status-change time
+// too, however coarse the file system's clock.
+void WaitForTheFileClock(const fs::path& path) {
+  const fs::path probe = path.string() + ".clock";
+  const auto then = fs::last_write_time(path);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do WriteFile(probe, "tick");
+  while (fs::last_write_time(probe) <= then && std::chrono::steady_clock::now() < deadline);
+  ASSERT_GT(fs::last_write_time(probe), then) << "the file system's clock did not move";
+  fs::remove(probe);
+}
+
+// Writes `bytes` over the archive at `offset`, in place.
+void Overwrite(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.flush());
+}
+
+// An archive written to after it was opened and before an entry's read ended:
+// the entry's bytes may be of neither version, so the entry fails with a
+// message of its own and nothing is written, however the change hides
+// (same size, the old modification time put back).
+TEST_F(ExtractTest, AnArchiveWrittenToAfterItWasOpenedFailsTheEntry) {
+  const std::string a(100, 'a'), b(100, 'b');
+  const std::string bytes = LodBuilder().Add("a.txt", a).Add("b.txt", b).Build();
+  const std::uint64_t bAt = bytes.rfind(b);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"same size, new bytes and time",
+       [&] {
+         const auto then = fs::last_write_time(archive);
+         Overwrite(archive, bAt, std::string(100, 'c'));
+         fs::last_write_time(archive, then + std::chrono::seconds(10));
+       }},
+      {"same size, new bytes, old time put back",
+       [&] {
+         const auto then = fs::last_write_time(archive);
+         WaitForTheFileClock(archive);
+         Overwrite(archive, bAt, std::string(100, 'c'));
+         fs::last_write_time(archive, then);
+         ASSERT_EQ(fs::last_write_time(archive), then);
+         ASSERT_EQ(fs::file_size(archive), bytes.size());
+       }},
+      {"grown, old time put back",
+       [&] {
+         const auto then = fs::last_write_time(archive);
+         Overwrite(archive, bytes.size(), "more");
+         fs::last_write_time(archive, then);
+       }},
+      {"cut after the entry, old time put back",
+       [&] {
+         const auto then = fs::last_write_time(archive);
+         fs::resize_file(archive, bytes.size() - 10);
+         fs::last_write_time(archive, then);
+       }},
+  };
+  const std::string changed = "Archive changed while it was read";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool unpack : {true, false}) {
+      Open(bytes);
+      const lod::ArchiveReader reader(archive);
+      c.change();
+      // Entry a is intact in every version: only the change fails it.
+      EXPECT_EQ(Failure([&] { lod::PrepareLODEntry(reader, LODCat[0], out.folder(), unpack); }), changed);
+      EXPECT_EQ(Failure([&] {
+                  lod::ReadLODEntry(reader, LODCat[0], unpack, [](const unsigned char*, std::size_t) {});
+                }),
+                changed);
+      EXPECT_TRUE(OutFiles().empty());
+      // Opened anew, the archive as it now is reads as usual.
+      const lod::ArchiveReader again(archive);
+      std::optional<lod::PreparedEntry> entry = lod::PrepareLODEntry(again, LODCat[0], out.folder(), unpack);
+      entry->Commit();
+      EXPECT_EQ(ReadFile(out / "a.txt"), a);
+      fs::remove(out / "a.txt");
+    }
+  }
 }
 
 TEST_F(ExtractTest, TestEntryChecksWithoutWriting) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/app.h"
@@ -341,6 +345,87 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenFails) {
   const char* argv[] = {"zorvik-cli", "list", archive.c_str()};
   EXPECT_EQ(zorvik::cli::RunCli(3, argv, io), 1);
   EXPECT_EQ(err.str(), "zorvik-cli: cannot write to standard output\n");
+}
+
+// Keeps what it is given, and runs `first` when the first text reaches it.
+class FirstWordBuf : public std::stringbuf {
+ public:
+  explicit FirstWordBuf(std::function<void()> first) : first_(std::move(first)) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    Fire();
+    return std::stringbuf::xsputn(s, n);
+  }
+  int_type overflow(int_type c) override {
+    Fire();
+    return std::stringbuf::overflow(c);
+  }
+
+ private:
+  void Fire() {
+    if (first_) std::exchange(first_, nullptr)();
+  }
+  std::function<void()> first_;
+};
+
+// The archive rewritten in place (same size, a new time) right after the
+// first entry's outcome was written out: every entry read after that fails
+// with a message of its own, nothing of it is written, and the run fails.
+TEST_F(CliTest, AnArchiveRewrittenWhileEntriesAreReadFailsThem) {
+  const std::string a(100, 'a'), b(100, 'b');
+  const std::string bytes = LodBuilder()
+                                .Add("../first", "refused or bad")
+                                .Add("first", clitest::BadChecksumPacked())
+                                .Add("a.txt", a)
+                                .Add("b.txt", b)
+                                .Build();
+  const auto rewrite = [&] {
+    const auto then = fs::last_write_time(archive);
+    std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+    for (const std::string& entry : {a, b}) {
+      f.seekp(static_cast<std::streamoff>(bytes.find(entry)));
+      f.write(std::string(entry.size(), 'x').data(), static_cast<std::streamsize>(entry.size()));
+    }
+    ASSERT_TRUE(f.flush());
+    f.close();
+    fs::last_write_time(archive, then + std::chrono::seconds(10));
+  };
+  const std::string changed = ": Archive changed while it was read.\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool onOut;  // the first outcome goes to standard output
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      // The refused name's warning comes first; with one job each entry is
+      // read right before it is written.
+      {{"extract", "-j", "1", "-C", out.folder(), archive, "../first", "a.txt", "b.txt"}, false, "",
+       "zorvik-cli: warning: '../first' skipped: the name could leave the folder\n"
+       "zorvik-cli: a.txt" + changed},
+      {{"extract", "-j", "1", "--keep-going", "-C", out.folder(), archive, "../first", "a.txt", "b.txt"},
+       false, "",
+       "zorvik-cli: warning: '../first' skipped: the name could leave the folder\n"
+       "zorvik-cli: a.txt" + changed + "zorvik-cli: b.txt" + changed +
+           "zorvik-cli: 2 of 3 entries failed\n"},
+      {{"cat", archive, "a.txt", "b.txt"}, true, a, "zorvik-cli: b.txt" + changed},
+      {{"test", archive, "first", "a.txt", "b.txt"}, true,
+       "first: data error.\na.txt" + changed + "b.txt" + changed + "3 entries tested, 3 failed\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    WriteFile(archive, bytes);
+    FirstWordBuf outBuf(c.onOut ? std::function<void()>(rewrite) : nullptr);
+    FirstWordBuf errBuf(c.onOut ? nullptr : std::function<void()>(rewrite));
+    std::ostream outStream(&outBuf), errStream(&errBuf);
+    zorvik::cli::Output io{outStream, errStream, false};
+    std::vector<const char*> argv{"zorvik-cli"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    EXPECT_EQ(zorvik::cli::RunCli(static_cast<int>(argv.size()), argv.data(), io), 1);
+    EXPECT_EQ(outBuf.str(), c.out);
+    EXPECT_EQ(errBuf.str(), c.err);
+    EXPECT_TRUE(OutFiles().empty());
+  }
 }
 
 TEST(Printable, ControlsAndBrokenSequencesBecomeQuestionMarks) {
