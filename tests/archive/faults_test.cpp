@@ -348,35 +348,47 @@ TEST_F(FaultsTest, OutputFolderThatVanishesWhileWriting) {
 // the save, and nothing takes the entry's name.
 TEST_F(FaultsTest, AnArchiveRewrittenWhileASaveReadsItFailsTheSave) {
   // 64 MiB of zeros packs into 64 KiB and takes a while to write; the other
-  // entry is rewritten as soon as the first bytes reach the output.
+  // entry is rewritten as soon as the first bytes reach the output. On a
+  // busy machine the save may still finish first: that attempt shows
+  // nothing, and the next one tries again.
   const std::string zeros(64 << 20, '\0');
   const std::string other(100, 'o');
   const std::string bytes = LodBuilder().Add("zeros.bin", Packed(zeros)).Add("other.txt", other).Build();
   const auto otherAt = static_cast<off_t>(bytes.rfind(other));
-  Open(bytes);
-
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, out.path().c_str(), IN_CREATE | IN_MODIFY), 0);
-  std::thread writer([&] {
-    alignas(inotify_event) char buf[4096];
-    if (::read(watch, buf, sizeof buf) <= 0) return;
-    const int fd = ::open(archive.c_str(), O_WRONLY);
-    const std::string rewritten(other.size(), 'r');
-    const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
-    EXPECT_EQ(::pwrite(fd, rewritten.data(), rewritten.size(), otherAt), static_cast<ssize_t>(rewritten.size()));
-    EXPECT_EQ(::futimens(fd, later), 0);
-    ::close(fd);
-  });
-  const std::string message = Failure([&] { lod::SaveLODEntry(LODCat[0], out.folder(), archive, true); });
-  writer.join();
-  ::close(watch);
-
-  EXPECT_EQ(message, "Archive changed while it was read");
-  EXPECT_TRUE(FilesIn(out.path()).empty());
-  // Opened anew, the archive as it now is saves as usual.
-  lod::SaveLODEntry(LODCat[1], out.folder(), archive, true);
-  EXPECT_EQ(ReadFile(out / "other.txt"), std::string(other.size(), 'r'));
+  bool seen = false;
+  for (int attempt = 0; attempt < 8 && !seen; ++attempt) {
+    Open(bytes);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, out.path().c_str(), IN_CREATE | IN_MODIFY), 0);
+    std::thread writer([&] {
+      alignas(inotify_event) char buf[4096];
+      if (::read(watch, buf, sizeof buf) <= 0) return;
+      const int fd = ::open(archive.c_str(), O_WRONLY);
+      const std::string rewritten(other.size(), 'r');
+      const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+      EXPECT_EQ(::pwrite(fd, rewritten.data(), rewritten.size(), otherAt), static_cast<ssize_t>(rewritten.size()));
+      EXPECT_EQ(::futimens(fd, later), 0);
+      ::close(fd);
+    });
+    const std::string message = Failure([&] { lod::SaveLODEntry(LODCat[0], out.folder(), archive, true); });
+    writer.join();
+    ::close(watch);
+    if (message.empty()) {
+      // The save was done before the rewrite: the entry is whole.
+      ASSERT_EQ(FilesIn(out.path()), std::vector<std::string>{"zeros.bin"});
+      ASSERT_EQ(fs::file_size(out / "zeros.bin"), zeros.size());
+      fs::remove(out / "zeros.bin");
+      continue;
+    }
+    seen = true;
+    EXPECT_EQ(message, "Archive changed while it was read");
+    EXPECT_TRUE(FilesIn(out.path()).empty());
+    // Opened anew, the archive as it now is saves as usual.
+    lod::SaveLODEntry(LODCat[1], out.folder(), archive, true);
+    EXPECT_EQ(ReadFile(out / "other.txt"), std::string(other.size(), 'r'));
+  }
+  EXPECT_TRUE(seen) << "every save finished before the archive was rewritten";
 }
 
 TEST_F(FaultsTest, ReadOnlyFileSystemAsDestination) {
