@@ -1,9 +1,7 @@
 // Archives for the command-line tests, built in code.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lod_builder.h"
 
 namespace clitest {
@@ -40,37 +39,9 @@ inline Result Cli(std::vector<std::string> args, bool progress = false) {
 inline Result RunTool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       const std::string& stdoutTo = {}, const std::function<void()>& inChild = {},
                       const std::function<void(pid_t)>& whileRunning = {}) {
-  lodtest::TempDir streams;
-  const std::string outPath = stdoutTo.empty() ? (streams / "out").string() : stdoutTo;
-  const std::string errPath = (streams / "err").string();
-  std::vector<std::string> all{ZORVIK_CLI_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutTo.empty() ? O_TRUNC : 0), 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
-      ::_exit(126);
-    ::close(out);
-    ::close(err);
-    ::close(0);
-    if (inChild) inChild();
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  if (pid > 0 && whileRunning) whileRunning(pid);
-  int wstatus = 0;
-  if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) return {-1, "", "fork or wait failed"};
-  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  // A child signalled early may not have made its streams yet.
-  const auto read = [](const std::string& path) {
-    return std::filesystem::exists(path) ? lodtest::ReadFile(path) : std::string();
-  };
-  return {status, stdoutTo.empty() ? read(outPath) : "", read(errPath)};
+  const lodtest::ChildRun r =
+      lodtest::RunChild(ZORVIK_CLI_PATH, args, {cwd, stdoutTo, inChild, whileRunning, std::nullopt});
+  return {r.status, r.out, r.err};
 }
 
 // "карта.bin" in code page 1251, as an archive stores it.
