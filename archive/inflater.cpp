@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "archive/errors.h"
 #include "archive/internal/deflate_decoder.h"
@@ -17,9 +18,9 @@ namespace {
   throw EZDecompressionError(code);
 }
 
-// The decoder and, from the first stream it refuses, zlib's state; kept per
-// thread and reset per stream, so that extracting thousands of small entries
-// does not set them up each time. zlib works in the decoder's buffers.
+// The decoder and, from the first stream it refuses, zlib's state; reused
+// from stream to stream, so that extracting thousands of small entries does
+// not set them up each time. zlib works in the decoder's buffers.
 class Workspace {
  public:
   Workspace() = default;
@@ -38,7 +39,7 @@ class Workspace {
     }
     return zs_;
   }
-  bool busy = false;
+  Workspace* next = nullptr;  // in the list of those not in use
 
  private:
   DeflateDecoder decoder_;
@@ -109,22 +110,42 @@ void Inflate(Workspace& ws, const InflateSource& source, const InflateSink& sink
   InflateWithZlib(ws, source, sink, decoder.Emitted(), decoder.EmittedAdler());
 }
 
-// Runs `f` with this thread's workspace, or with one of its own when a sink
-// inflates again on the same thread.
+// The workspaces not in use, for whichever thread inflates next. They are
+// not kept per thread: a thread-local object's clean-up is registered with
+// the C library on first use, and when that registration finds no memory the
+// process is ended, where a failed allocation here is only an entry's
+// "Out of memory". Putting one back allocates nothing.
+std::mutex freeMutex;
+Workspace* freeList = nullptr;
+struct FreeListEnd {
+  ~FreeListEnd() {
+    while (Workspace* w = freeList) {
+      freeList = w->next;
+      delete w;
+    }
+  }
+} freeListEnd;
+
+// Runs `f` with a workspace of its own: a free one, else a new one.
 template <class F>
 void WithWorkspace(F&& f) {
   GuardMemory([&] {
-    thread_local Workspace mine;
-    if (mine.busy) {
-      const auto other = std::make_unique<Workspace>();
-      return f(*other);
+    std::unique_ptr<Workspace> ws;
+    {
+      std::lock_guard lock(freeMutex);
+      ws.reset(freeList);
+      if (freeList != nullptr) freeList = freeList->next;
     }
-    mine.busy = true;
-    struct Release {
-      Workspace& ws;
-      ~Release() { ws.busy = false; }
-    } release{mine};
-    f(mine);
+    if (!ws) ws = std::make_unique<Workspace>();
+    struct GiveBack {
+      std::unique_ptr<Workspace>& ws;
+      ~GiveBack() {
+        std::lock_guard lock(freeMutex);
+        ws->next = freeList;
+        freeList = ws.release();
+      }
+    } giveBack{ws};
+    f(*ws);
   });
 }
 

@@ -117,15 +117,28 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
   return o;
 }
 
-// True for a failure that the entries held ahead may have caused: no file
-// descriptor left, or no disk space.
+// True for a failure for want of memory: in the archive code, or in ours.
+bool OutOfMemory(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const lod::EOutOfMemory&) {
+    return true;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// True for a failure that the entries held ahead, or the workers, may have
+// caused: no file descriptor left, no disk space, or no memory.
 bool ForWantOfRoom(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const lod::EInOutError& e) {
     return e.ErrorCode == lod::kTooManyOpenFiles || e.ErrorCode == lod::kDiskFull;
   } catch (...) {
-    return false;
+    return OutOfMemory(error);
   }
 }
 
@@ -270,6 +283,9 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   const auto prepare = [&](std::size_t k) {
     return Prepare(reader, lod::LODCat[chosen[k]], folder, args);
   };
+  // Made before the workers start: under an address-space limit their stacks
+  // take what is left, and a serial run would have had this memory.
+  const std::vector<bool> shared = SharedNames(chosen);
   // One job prepares on the main thread, right before each commit; so do
   // several when no thread can start.
   std::optional<Workers> workers;
@@ -279,7 +295,6 @@ int RunExtract(const ExtractArgs& args, Output& io) {
   }
 
   std::size_t failures = 0;
-  const std::vector<bool> shared = SharedNames(chosen);
   std::map<std::string, std::size_t> written;  // shared name -> first entry written to it
   std::set<std::string> warned;
   Progress progress(io.err, io.progress, chosen.size());
@@ -311,11 +326,15 @@ int RunExtract(const ExtractArgs& args, Output& io) {
     };
     Outcome o = commit(workers ? workers->Take(k) : prepare(k));
     if (o.error && o.kind != Outcome::Kind::kExists && workers && ForWantOfRoom(o.error)) {
-      // Once more with nothing held ahead, as a serial run would do it.
+      // Once more with nothing held ahead, as a serial run would do it. Short
+      // of memory, the workers end for good (their stacks and buffers go)
+      // and the rest is done serially.
+      const bool outOfMemory = OutOfMemory(o.error);
       o = Outcome{};
-      workers->Pause();
+      if (outOfMemory) workers.reset();
+      else workers->Pause();
       o = commit(prepare(k));
-      workers->Resume();
+      if (workers) workers->Resume();
     }
     switch (o.kind) {
       case Outcome::Kind::kRefused:

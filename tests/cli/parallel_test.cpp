@@ -182,6 +182,44 @@ TEST(ParallelExtract, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
   }
 }
 
+// Under an address-space limit that leaves room for -j 1, the threads may
+// start and take it all; an entry that then fails for want of memory is done
+// again with the workers gone, so -j 8 writes what -j 1 writes (it aborted or
+// failed at some limits before). The limits are swept, for where the threads
+// leave just too little depends on the program's layout.
+TEST(ParallelExtract, SameResultAsOneJobWhenMemoryRunsShort) {
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+#endif
+  TempDir src;
+  LodBuilder b;
+  std::string text;
+  for (int i = 0; text.size() < (300u << 10); ++i) text += "word" + std::to_string(i % 701) + ' ';
+  for (int i = 0; i < 24; ++i) b.Add("p" + std::to_string(i), Packed(text.substr(static_cast<std::size_t>(i))));
+  WriteFile(src / "game.lod", b.Build());
+  TempDir serialOut;
+  ASSERT_EQ(RunTool({"extract", "-j", "1", "-C", serialOut.folder(), "game.lod"}, src.path()).status, 0);
+  const auto serialTree = Tree(serialOut.path());
+  int serialRuns = 0;
+  for (rlim_t mib = 30; mib <= 90; ++mib) {
+    SCOPED_TRACE("address space " + std::to_string(mib) + " MiB");
+    const auto limited = [&] { Limit(RLIMIT_AS, mib << 20); };
+    TempDir one, eight;
+    const Result serial = RunTool({"extract", "-j", "1", "-C", one.folder(), "game.lod"}, src.path(), {}, limited);
+    if (serial.status != 0) continue;  // too little even for one job
+    ++serialRuns;
+    const Result r = RunTool({"extract", "-j", "8", "-C", eight.folder(), "game.lod"}, src.path(), {}, limited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, serial.err);
+    EXPECT_EQ(Tree(eight.path()), serialTree);
+  }
+  EXPECT_GT(serialRuns, 0) << "no limit left room for one job";
+}
+
 // Under a limit on open files, and on a disk that fills up part-way, -j N
 // gives what -j 1 gives under the same limit: the entries that other threads
 // held ahead never make one fail that -j 1 writes.
