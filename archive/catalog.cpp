@@ -12,6 +12,7 @@
 #include "archive/errors.h"
 #include "archive/file_io.h"
 #include "archive/internal/format.h"
+#include "archive/read_points.h"
 
 namespace lod {
 
@@ -183,16 +184,8 @@ class CatalogLoader {
 
 namespace {
 
-bool Load(const std::string& Path, TLODLoadEvents& Events) {
-  if (!io::FileExists(Path)) {
-    Events.OnMissing();
-    return false;
-  }
-  LODCat.clear();
-  Events.OnCleared();
-
-  const io::InputFile file(Path);  // closed however we leave from here on
-
+// The load from the open file on: the header, then the records.
+bool Read(const io::InputFile& file, TLODLoadEvents& Events) {
   // The header in one read; the checks then fail in the order the fields lie.
   unsigned char header[kCatalogOffset];
   const std::size_t headerGot = file.ReadSome(0, header, sizeof header);
@@ -207,8 +200,22 @@ bool Load(const std::string& Path, TLODLoadEvents& Events) {
   LODCat.assign(LODCount);
   Events.OnCount(LODCount);
   CatalogLoader::Read(LODCat, file, Events);
+  testing::AtReadPoint(testing::ReadPoint::kCatalogRead, 0);
   Events.OnDone();
   return true;
+}
+
+bool Load(const std::string& Path, TLODLoadEvents& Events) {
+  if (!io::FileExists(Path)) {
+    Events.OnMissing();
+    return false;
+  }
+  LODCat.clear();
+  Events.OnCleared();
+
+  const io::InputFile file(Path);  // closed however we leave from here on
+  Events.OnOpened(file.Version());
+  return Read(file, Events);
 }
 }  // namespace
 
@@ -216,6 +223,14 @@ std::string ReadLODName(CatalogBytes& archive) { return std::string(NameAt(archi
 
 bool LoadLOD(const std::string& Path, TLODLoadEvents& Events) {
   return GuardMemory([&] { return Load(Path, Events); });
+}
+
+bool LoadLOD(const io::InputFile& Archive, TLODLoadEvents& Events) {
+  return GuardMemory([&] {
+    LODCat.clear();
+    Events.OnCleared();
+    return Read(Archive, Events);
+  });
 }
 
 }  // namespace lod

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/file_io.h"
+
 namespace lod {
 
 // One catalog entry, as a value that owns its name.
@@ -124,9 +126,9 @@ extern TLODCat LODCat;
 extern std::uint16_t LODCount;
 
 // How a load goes, told to the caller at fixed points. Either OnMissing alone,
-// or OnCleared followed by OnNotLOD, or by OnCount, OnRecord for every index
-// in increasing order, and OnDone. An exception may cut the sequence short at
-// any point after OnCleared; nothing is called after it.
+// or OnCleared and OnOpened followed by OnNotLOD, or by OnCount, OnRecord for
+// every index in increasing order, and OnDone. An exception may cut the
+// sequence short at any point after OnCleared; nothing is called after it.
 class TLODLoadEvents {
  public:
   virtual ~TLODLoadEvents() = default;
@@ -134,6 +136,10 @@ class TLODLoadEvents {
   virtual void OnMissing() {}
   // LODCat has just been emptied; the file is not open yet.
   virtual void OnCleared() {}
+  // The file is open, and this is the version of it that the catalog is
+  // read from: a later open of the path may be compared with it, to know
+  // whether the catalog still describes the file.
+  virtual void OnOpened(const io::FileVersion& Version) { (void)Version; }
   // The file is not an archive; LODCat is empty.
   virtual void OnNotLOD() {}
   // LODCount == count, and LODCat holds `count` empty records.
@@ -163,5 +169,12 @@ std::string ReadLODName(CatalogBytes& archive);
 // file is missing or not an archive. Read failures raise EInOutError after the
 // archive has been closed; memory that runs out raises EOutOfMemory.
 bool LoadLOD(const std::string& Path, TLODLoadEvents& Events);
+
+// Loads the catalog of the file `Archive`, already open, as LoadLOD loads it
+// from there on (OnCleared, then OnNotLOD or OnCount …; no OnOpened, whose
+// version the caller has). Reading the catalog and then the entries through
+// one open file means that the catalog describes the very bytes the entries
+// are read from.
+bool LoadLOD(const io::InputFile& Archive, TLODLoadEvents& Events);
 
 }  // namespace lod

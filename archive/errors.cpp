@@ -15,6 +15,7 @@ std::string InOutMessage(int code) {
     case kReadBeyondEnd: return "Read beyond end of file";
     case kDiskFull: return "Disk full";
     case kInvalidNumericInput: return "Invalid numeric input";
+    case kArchiveChanged: return "Archive changed while it was read";
     default: return "I/O error " + std::to_string(code);
   }
 }

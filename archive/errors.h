@@ -51,6 +51,11 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kReadBeyondEnd = 100;  // a read got fewer bytes than asked
 inline constexpr int kDiskFull = 101;       // a write stored fewer bytes than asked
 inline constexpr int kInvalidNumericInput = 106;
+// The archive is no longer the file its catalog was read from, or was
+// written to while its entries were read. The code has bit 29 set, which
+// Windows keeps for codes of applications and POSIX never gives an errno,
+// so it names no system error on either.
+inline constexpr int kArchiveChanged = 0x20000000 | 1;
 
 // Runs `f`, turning memory that runs out anywhere inside it into
 // EOutOfMemory. Every public routine of the archive code runs its body

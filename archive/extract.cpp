@@ -7,6 +7,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/internal/format.h"
+#include "archive/read_points.h"
 
 namespace lod {
 namespace {
@@ -76,10 +77,18 @@ void StreamBytes(const ArchiveReader& archive, const TLODCatRec& rec, bool unpac
 // StreamBytes, and then a failure when the archive was written to since it
 // was opened: a stored entry has no checksum, so bytes of a file rewritten
 // under us would otherwise pass for the entry. Checked once per entry, after
-// its last read and before anything takes its bytes for good.
+// its last read and before anything takes its bytes for good; and when the
+// read itself fails, since a cut or rewritten archive is the likely cause
+// and an entry read earlier from the same file fails with that message too.
 void Stream(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
             const InflateSink& sink) {
-  StreamBytes(archive, rec, unpack, sink);
+  try {
+    StreamBytes(archive, rec, unpack, sink);
+  } catch (...) {
+    archive.File().CheckUnchanged();
+    throw;
+  }
+  testing::AtReadPoint(testing::ReadPoint::kEntryRead, rec.Position);
   archive.File().CheckUnchanged();
 }
 
@@ -110,7 +119,10 @@ bool IsRefusedName(std::string_view name) {
   return name == "." || name == ".." || name.find_first_of("/\\:") != std::string_view::npos;
 }
 
-ArchiveReader::ArchiveReader(const std::string& path) : file_(path), id_(file_.Id()) {}
+ArchiveReader::ArchiveReader(const std::string& path, const io::FileVersion* loaded)
+    : file_(path), id_(file_.Id()) {
+  if (loaded != nullptr && !(file_.Version() == *loaded)) throw EInOutError(kArchiveChanged);
+}
 
 bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec) {
   unsigned char test[sizeof kPackedMagic];
@@ -155,12 +167,12 @@ std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const
 }
 
 void SaveLODEntry(const TLODCatRec& Rec, const std::string& Folder, const std::string& ArchivePath,
-                  bool Unpack, const std::string& OutName) {
+                  bool Unpack, const std::string& OutName, const io::FileVersion* Loaded) {
   GuardMemory([&] {
     if (IsRefusedName(Rec.Name)) return;
     std::optional<PreparedEntry> entry;
     {
-      const ArchiveReader archive(ArchivePath);  // closed before the output takes its name
+      const ArchiveReader archive(ArchivePath, Loaded);  // closed before the output takes its name
       entry = PrepareLODEntry(archive, Rec, Folder, Unpack, OutName);
     }
     entry->Commit();

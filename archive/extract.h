@@ -24,9 +24,11 @@ bool IsRefusedName(std::string_view name);
 // 48-byte header is a zlib stream starting 78 9C is written inflated and
 // without that header; every other entry is written byte for byte.
 //
-// An archive written to while the entry is read (its size or times are no
-// longer those of the open) fails with io::kArchiveChangedMessage, and nothing
-// is written.
+// An archive written to while the entry is read (its size or modification
+// time are no longer those of the open) fails with EInOutError
+// kArchiveChanged, and nothing is written. So does one that is no longer
+// `Loaded`, when given: the version of the archive that the catalog was read
+// from (another file now at the path, or the file written to since).
 //
 // Returns without doing anything for a refused name. Every failure raises
 // EInOutError, EOutOfMemory or EZDecompressionError, and leaves the output
@@ -35,14 +37,17 @@ bool IsRefusedName(std::string_view name);
 // replaced. The archive is opened anew on every call; memory stays within a
 // few hundred KiB whatever the entry's size.
 void SaveLODEntry(const TLODCatRec& Rec, const std::string& Folder, const std::string& ArchivePath,
-                  bool Unpack, const std::string& OutName = {});
+                  bool Unpack, const std::string& OutName = {},
+                  const io::FileVersion* Loaded = nullptr);
 
 // An archive held open for reading many entries. Reads are positional, so
 // several threads may read entries of one reader at once.
 class ArchiveReader {
  public:
-  // Opens the archive; raises EInOutError as a load would.
-  explicit ArchiveReader(const std::string& path);
+  // Opens the archive; raises EInOutError as a load would, and
+  // kArchiveChanged when `loaded` is given and the file opened is not that
+  // version.
+  explicit ArchiveReader(const std::string& path, const io::FileVersion* loaded = nullptr);
   const io::FileId& Id() const { return id_; }
   std::uint64_t Size() const { return file_.Size(); }
   const io::InputFile& File() const { return file_; }
@@ -59,9 +64,10 @@ bool IsPackedEntry(const ArchiveReader& Archive, const TLODCatRec& Rec);
 
 // Hands the bytes a save would write (inflated or raw) to `Sink` in pieces,
 // and raises what a save would raise for the archive's side of the work:
-// also, after the last piece, EInOutError with io::kArchiveChangedMessage
-// when the archive was written to since `Archive` was opened, so that the
-// caller drops what it was handed.
+// also, after the last piece, EInOutError kArchiveChanged when the archive
+// was written to since `Archive` was opened, so that the caller drops what
+// it was handed. A read that fails on an archive that was written to fails
+// with kArchiveChanged too: the change is the cause.
 void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpack,
                   const InflateSink& Sink);
 

@@ -37,7 +37,7 @@ void InputFile::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) con
 }
 
 void InputFile::CheckUnchanged() const {
-  if (!(StampNow() == opened_)) throw EInOutError(kReadBeyondEnd, kArchiveChangedMessage);
+  if (!(StampNow() == opened_)) throw EInOutError(kArchiveChanged);
 }
 
 namespace {

@@ -83,17 +83,26 @@ void StartWithSignalsHeldBack(const std::function<void()>& start);
 // that leaves none. SIZE_MAX where the system sets no small limit.
 std::size_t OpenFileBudget();
 
-// The message of the EInOutError that InputFile::CheckUnchanged raises.
-inline constexpr char kArchiveChangedMessage[] = "Archive changed while it was read";
-
-// What tells that a file was written to: its size and times, as exact as
-// the system keeps them (POSIX: the modification and status-change times in
-// nanoseconds; Windows: the last-write and change times in 100 ns units).
+// What a change of a file's bytes changes: its size and its modification
+// time, as exact as the system keeps it (POSIX: nanoseconds; Windows: the
+// last-write time in 100 ns units). The status-change time is left out on
+// purpose: a rename, a link, a chmod or an extended attribute change it
+// without touching a byte. What this cannot see: a rewrite that keeps the
+// size and puts the old modification time back, and a write through a shared
+// mapping that the system has not stamped yet.
 struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0, modifiedNsec = 0;
-  std::int64_t changed = 0, changedNsec = 0;
   bool operator==(const FileStamp&) const = default;
+};
+
+// A file as one open saw it: which file it was, and its stamp. A later open
+// of the same path that finds another version reads other bytes than the
+// first one did (another file put at the path, or the file written to).
+struct FileVersion {
+  FileId id;
+  FileStamp stamp;
+  bool operator==(const FileVersion&) const = default;
 };
 
 // An existing file opened for reading only.
@@ -107,17 +116,18 @@ class InputFile {
 
   std::uint64_t Size() const { return size_; }
   FileId Id() const { return id_; }
+  // The file as it was at the open.
+  FileVersion Version() const { return {id_, opened_}; }
 
   // Reads up to n bytes at offset; fewer only at the end of the file.
   std::size_t ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
   // Reads exactly n bytes at offset, or throws EInOutError 100.
   void ReadExact(std::uint64_t offset, void* buffer, std::size_t n) const;
 
-  // Raises EInOutError 100 with kArchiveChangedMessage when the file's size,
-  // modification time or status-change time is no longer what it was at the
-  // open: someone wrote to the file since, so bytes read from it may belong
-  // to neither version. One fstat of the open handle (on Windows, a call for
-  // the size and one for the times).
+  // Raises EInOutError kArchiveChanged when the file's stamp is no longer
+  // what it was at the open: someone wrote to the file since, so bytes read
+  // from it may belong to neither version. One fstat of the open handle (on
+  // Windows, one call for the size and the time).
   void CheckUnchanged() const;
 
  private:

@@ -52,22 +52,26 @@ std::wstring NativePath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-FileId IdOf(HANDLE h) {
+BY_HANDLE_FILE_INFORMATION InfoOf(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) ThrowLastError();
+  return info;
+}
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return FileId{info.dwVolumeSerialNumber,
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-// Two calls: the size is not among the basic information.
-FileStamp StampOf(HANDLE h) {
-  LARGE_INTEGER size;
-  FILE_BASIC_INFO basic;
-  if (!::GetFileSizeEx(h, &size) ||
-      !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
-    ThrowLastError();
-  return FileStamp{static_cast<std::uint64_t>(size.QuadPart), basic.LastWriteTime.QuadPart, 0,
-                   basic.ChangeTime.QuadPart, 0};
+FileId IdOf(HANDLE h) { return IdOf(InfoOf(h)); }
+
+// The size and the last-write time come in the same call as the identity.
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+  return FileStamp{wide(info.nFileSizeHigh, info.nFileSizeLow),
+                   static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime,
+                                                  info.ftLastWriteTime.dwLowDateTime)),
+                   0};
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -149,8 +153,9 @@ InputFile::InputFile(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) ThrowLastError();
   handle_ = Value(h);
   try {
-    opened_ = StampOf(h);
-    id_ = IdOf(h);
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(h);
+    opened_ = StampOf(info);
+    id_ = IdOf(info);
   } catch (...) {
     ::CloseHandle(h);
     throw;
@@ -160,7 +165,7 @@ InputFile::InputFile(const std::string& path) {
 
 InputFile::~InputFile() { ::CloseHandle(Handle(handle_)); }
 
-FileStamp InputFile::StampNow() const { return StampOf(Handle(handle_)); }
+FileStamp InputFile::StampNow() const { return StampOf(InfoOf(Handle(handle_))); }
 
 namespace {
 

@@ -4,30 +4,34 @@
 
 #include "archive/catalog.h"
 #include "archive/errors.h"
+#include "archive/extract.h"
+#include "archive/file_io.h"
 #include "archive/texts.h"
 
 namespace zorvik::cli {
 namespace {
 
-// Tells which of the two failed loads it was.
-class LoadOutcome final : public lod::TLODLoadEvents {
- public:
-  void OnMissing() override { missing = true; }
-  bool missing = false;
-};
+// A load that tells nothing: its failures are told by what it returns.
+class LoadOutcome final : public lod::TLODLoadEvents {};
 
 }  // namespace
 
-bool LoadArchive(const std::string& archive, std::ostream& err) {
+std::unique_ptr<lod::ArchiveReader> LoadArchive(const std::string& archive, std::ostream& err) {
+  // As the path-taking load tells a missing file from one that will not open.
+  if (!lod::io::FileExists(archive)) {
+    WriteError(err, lod::texts::kFileNotFound);
+    return nullptr;
+  }
   LoadOutcome outcome;
   try {
-    if (lod::LoadLOD(archive, outcome)) return true;
+    auto reader = std::make_unique<lod::ArchiveReader>(archive);
+    if (lod::LoadLOD(reader->File(), outcome)) return reader;
   } catch (const std::exception& e) {
     WriteError(err, lod::ErrorBoxText(e));
-    return false;
+    return nullptr;
   }
-  WriteError(err, outcome.missing ? lod::texts::kFileNotFound : lod::texts::kNotLOD);
-  return false;
+  WriteError(err, lod::texts::kNotLOD);
+  return nullptr;
 }
 
 }  // namespace zorvik::cli

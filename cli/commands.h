@@ -2,11 +2,16 @@
 // argument values and the streams to write to, and returns the exit status.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/text.h"
+
+namespace lod {
+class ArchiveReader;
+}
 
 namespace zorvik::cli {
 
@@ -65,8 +70,10 @@ int RunTest(const TestArgs& args, Output& io);
 // Writes the chosen entries' data, one after the other, to `out`.
 int RunCat(const CatArgs& args, Output& io);
 
-// Loads the catalog of `archive` into LODCat. On failure writes the message
-// the window would show and returns false.
-bool LoadArchive(const std::string& archive, std::ostream& err);
+// Opens `archive` and loads its catalog into LODCat, and returns the open
+// archive: every entry a command reads is read from the file its catalog
+// came from, however the path changes meanwhile. On failure writes the
+// message the window would show and returns null.
+std::unique_ptr<lod::ArchiveReader> LoadArchive(const std::string& archive, std::ostream& err);
 
 }  // namespace zorvik::cli

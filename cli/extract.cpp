@@ -261,7 +261,9 @@ std::vector<bool> SharedNames(const std::vector<std::size_t>& chosen) {
 }  // namespace
 
 int RunExtract(const ExtractArgs& args, Output& io) {
-  if (!LoadArchive(args.archive, io.err)) return kFailure;
+  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
+  if (!archive) return kFailure;
+  const lod::ArchiveReader& reader = *archive;
   std::vector<std::size_t> chosen;
   if (!ChooseEntries(args.names, io.err, chosen)) return kFailure;
 
@@ -273,7 +275,6 @@ int RunExtract(const ExtractArgs& args, Output& io) {
     return kFailure;
   }
   const std::string folder = dir.back() == '/' ? dir : dir + '/';
-  const lod::ArchiveReader reader(args.archive);
 
   const std::size_t wanted = std::min<std::size_t>(args.jobs == 0 ? DefaultJobs() : args.jobs,
                                                    std::max<std::size_t>(chosen.size(), 1));
@@ -306,12 +307,25 @@ int RunExtract(const ExtractArgs& args, Output& io) {
     const std::size_t index = chosen[k];
     const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
     if (io.progress) progress.Show(k, EntryLabel(index, name));  // the label only when shown
-    // Commits a prepared entry; what is left is its outcome.
-    const auto commit = [&](Outcome o) {
+    // Commits a prepared entry; what is left is its outcome. An entry read
+    // ahead by a worker is checked against a change of the archive once
+    // more, right before its commit, so that a change that overtook it fails
+    // it (prepared or failed for another reason) as a serial run, which would
+    // have read it only now, fails it.
+    const auto commit = [&](Outcome o, bool readAhead) {
       // An earlier entry of this run may have taken the name since.
       // (An empty name would find the folder itself: it fails as it always does.)
       if (args.keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() && Occupied(folder + name))
         o.kind = Outcome::Kind::kExists;
+      if (readAhead && o.kind != Outcome::Kind::kRefused && o.kind != Outcome::Kind::kExists) {
+        try {
+          reader.File().CheckUnchanged();
+        } catch (...) {
+          o.kind = Outcome::Kind::kFailed;
+          o.prepared.reset();
+          o.error = std::current_exception();
+        }
+      }
       if (o.kind != Outcome::Kind::kPrepared) return o;
       try {
         // With -k, nothing that appeared at the name since is replaced either.
@@ -324,7 +338,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
       o.prepared.reset();  // an uncommitted file goes now
       return o;
     };
-    Outcome o = commit(workers ? workers->Take(k) : prepare(k));
+    Outcome o = workers ? commit(workers->Take(k), true) : commit(prepare(k), false);
     if (o.error && o.kind != Outcome::Kind::kExists && workers && ForWantOfRoom(o.error)) {
       // Once more with nothing held ahead, as a serial run would do it. Short
       // of memory, the workers end for good (their stacks and buffers go)
@@ -333,7 +347,7 @@ int RunExtract(const ExtractArgs& args, Output& io) {
       o = Outcome{};
       if (outOfMemory) workers.reset();
       else workers->Pause();
-      o = commit(prepare(k));
+      o = commit(prepare(k), false);
       if (workers) workers->Resume();
     }
     switch (o.kind) {

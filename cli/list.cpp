@@ -28,7 +28,7 @@ namespace {
 // archive's end.
 class PackedQuery {
  public:
-  explicit PackedQuery(const std::string& archive) : reader_(archive) {}
+  explicit PackedQuery(const lod::ArchiveReader& reader) : reader_(reader) {}
   std::optional<bool> IsPacked(std::size_t i) const {
     const lod::TLODCatRec& rec = lod::LODCat[i];
     if (std::uint64_t{rec.Position} + rec.Size > reader_.Size()) return std::nullopt;
@@ -40,7 +40,7 @@ class PackedQuery {
   }
 
  private:
-  lod::ArchiveReader reader_;
+  const lod::ArchiveReader& reader_;
 };
 
 // What one stored byte becomes: at most a few bytes of UTF-8 or an escape.
@@ -319,9 +319,10 @@ void WriteJson(const std::string& archive, std::ostream& out, const PackedQuery*
 }  // namespace
 
 int RunList(const ListArgs& args, Output& io) {
-  if (!LoadArchive(args.archive, io.err)) return kFailure;
+  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
+  if (!archive) return kFailure;
   std::optional<PackedQuery> packed;
-  if (args.longFormat) packed.emplace(args.archive);
+  if (args.longFormat) packed.emplace(*archive);
   const PackedQuery* p = packed ? &*packed : nullptr;
   if (args.json)
     WriteJson(args.archive, io.out, p);

@@ -2,6 +2,7 @@
 // standard output or nowhere.
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,10 +60,11 @@ class HeldOutput {
 }  // namespace
 
 int RunCat(const CatArgs& args, Output& io) {
-  if (!LoadArchive(args.archive, io.err)) return kFailure;
+  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
+  if (!archive) return kFailure;
+  const lod::ArchiveReader& reader = *archive;
   std::vector<std::size_t> chosen;
   if (!ChooseEntries(args.names, io.err, chosen)) return kFailure;
-  const lod::ArchiveReader reader(args.archive);
   for (const std::size_t index : chosen) {
     const lod::TLODCatRec rec = lod::LODCat[index];
     try {
@@ -81,10 +83,11 @@ int RunCat(const CatArgs& args, Output& io) {
 }
 
 int RunTest(const TestArgs& args, Output& io) {
-  if (!LoadArchive(args.archive, io.err)) return kFailure;
+  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
+  if (!archive) return kFailure;
+  const lod::ArchiveReader& reader = *archive;
   std::vector<std::size_t> chosen;
   if (!ChooseEntries(args.names, io.err, chosen)) return kFailure;
-  const lod::ArchiveReader reader(args.archive);
   std::size_t failures = 0;
   for (const std::size_t index : chosen) {
     const lod::TLODCatRec rec = lod::LODCat[index];

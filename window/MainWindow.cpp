@@ -26,9 +26,12 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
 
   void OnCleared() override { w_.view_.clearRows(); }
 
+  void OnOpened(const lod::io::FileVersion& version) override { opened_ = version; }
+
   void OnNotLOD() override {
     w_.dialogs_.message(lod::texts::kNotLOD);
     w_.archivePath_.clear();
+    w_.loaded_.reset();
     w_.view_.setTitle(kCaption);
     w_.view_.setArchiveText(kNoArchive);
     w_.view_.setCountText("0");
@@ -37,6 +40,7 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
   void OnCount(std::uint16_t) override {
     MainView& v = w_.view_;
     w_.archivePath_ = w_.openFileName_;
+    w_.loaded_ = opened_;
     v.setArchiveText(w_.archivePath_);
     v.setCountText(std::to_string(lod::LODCount));
     v.setTitle(std::string(kCaption) + " - " + w_.openFileName_);
@@ -56,6 +60,7 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
 
  private:
   MainWindow& w_;
+  std::optional<lod::io::FileVersion> opened_;
 };
 
 // Marks the walk of Save all, however it ends.
@@ -138,7 +143,7 @@ void MainWindow::saveFile() {
     // The catalog may have changed while the dialog was open (a load during
     // Save all's pump); the row then names no record.
     if (row >= lod::LODCat.size()) return;
-    lod::SaveLODEntry(lod::LODCat.at(row), folder, archivePath_, view_.unpack(), name);
+    lod::SaveLODEntry(lod::LODCat.at(row), folder, archivePath_, view_.unpack(), name, loadedVersion());
   });
 }
 
@@ -157,7 +162,7 @@ void MainWindow::saveAll() {
       // switched between two entries. Nothing replaces the catalog during
       // the walk (Open and drops are refused), so record i is still this
       // archive's.
-      lod::SaveLODEntry(lod::LODCat[i], folder, archivePath_, view_.unpack());
+      lod::SaveLODEntry(lod::LODCat[i], folder, archivePath_, view_.unpack(), {}, loadedVersion());
       view_.pumpEvents();
       view_.setProgress(static_cast<int>(i));
     }
@@ -182,7 +187,7 @@ std::vector<std::string> MainWindow::saveRows(const std::vector<std::size_t>& ro
       const lod::TLODCatRec& rec = lod::LODCat[row];
       const std::string name = lod::Cp1251ToUtf8(rec.Name);
       if (name.empty() || lod::IsRefusedName(rec.Name)) continue;
-      lod::SaveLODEntry(rec, folder, archivePath_, view_.unpack(), name);
+      lod::SaveLODEntry(rec, folder, archivePath_, view_.unpack(), name, loadedVersion());
       // An archive may hold one name twice; the later entry replaced the
       // earlier one's file, which is offered once.
       const std::string path = folder + name;

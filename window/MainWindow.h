@@ -12,8 +12,11 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "archive/file_io.h"
 
 class Dialogs;
 class MainView;
@@ -89,6 +92,7 @@ class MainWindow {
   class WalkGuard;
 
   void load(const std::string& path);
+  const lod::io::FileVersion* loadedVersion() const { return loaded_ ? &*loaded_ : nullptr; }
   void walk();
   void requestQuit();
 
@@ -98,6 +102,10 @@ class MainWindow {
   std::string openFileName_;
   // The archive the list shows: set when a load reports its count.
   std::string archivePath_;
+  // The version of it that the list was read from. Every save opens the
+  // archive again by its path, and writes nothing when that finds another
+  // version: the list would not describe its bytes.
+  std::optional<lod::io::FileVersion> loaded_;
   bool walking_ = false;
   bool quitPending_ = false;
 };

@@ -13,7 +13,8 @@ TEST(Errors, InOutMessagesByCode) {
       {2, "File not found"},          {3, "Invalid filename"}, {4, "Too many open files"},
       {5, "File access denied"},      {100, "Read beyond end of file"},
       {101, "Disk full"},             {106, "Invalid numeric input"},
-      {17, "I/O error 17"},           {36, "I/O error 36"}};
+      {17, "I/O error 17"},           {36, "I/O error 36"},
+      {lod::kArchiveChanged, "Archive changed while it was read"}};
   for (const auto& [code, text] : cases) {
     const lod::EInOutError e(code);
     EXPECT_EQ(e.ErrorCode, code);

@@ -392,19 +392,6 @@ TEST_F(ExtractTest, PathsLongerThan259CharactersWork) {
   EXPECT_EQ(ReadFile(deep / "entry.txt"), kText);
 }
 
-// Waits, without sleeping, until a file written now gets a later time than
-// `path` has: a write to `path` from then on changes its status-change time
-// too, however coarse the file system's clock.
-void WaitForTheFileClock(const fs::path& path) {
-  const fs::path probe = path.string() + ".clock";
-  const auto then = fs::last_write_time(path);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  do WriteFile(probe, "tick");
-  while (fs::last_write_time(probe) <= then && std::chrono::steady_clock::now() < deadline);
-  ASSERT_GT(fs::last_write_time(probe), then) << "the file system's clock did not move";
-  fs::remove(probe);
-}
-
 // Writes `bytes` over the archive at `offset`, in place.
 void Overwrite(const std::string& path, std::uint64_t offset, const std::string& bytes) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -415,8 +402,9 @@ void Overwrite(const std::string& path, std::uint64_t offset, const std::string&
 
 // An archive written to after it was opened and before an entry's read ended:
 // the entry's bytes may be of neither version, so the entry fails with a
-// message of its own and nothing is written, however the change hides
-// (same size, the old modification time put back).
+// message of its own and nothing is written, also where the old modification
+// time was put back but the size tells. (A rewrite that keeps both is the
+// one change the check cannot see.)
 TEST_F(ExtractTest, AnArchiveWrittenToAfterItWasOpenedFailsTheEntry) {
   const std::string a(100, 'a'), b(100, 'b');
   const std::string bytes = LodBuilder().Add("a.txt", a).Add("b.txt", b).Build();
@@ -431,15 +419,6 @@ TEST_F(ExtractTest, AnArchiveWrittenToAfterItWasOpenedFailsTheEntry) {
          const auto then = fs::last_write_time(archive);
          Overwrite(archive, bAt, std::string(100, 'c'));
          fs::last_write_time(archive, then + std::chrono::seconds(10));
-       }},
-      {"same size, new bytes, old time put back",
-       [&] {
-         const auto then = fs::last_write_time(archive);
-         WaitForTheFileClock(archive);
-         Overwrite(archive, bAt, std::string(100, 'c'));
-         fs::last_write_time(archive, then);
-         ASSERT_EQ(fs::last_write_time(archive), then);
-         ASSERT_EQ(fs::file_size(archive), bytes.size());
        }},
       {"grown, old time put back",
        [&] {

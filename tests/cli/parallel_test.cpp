@@ -9,17 +9,21 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/catalog.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/archive_changes.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/small_tmpfs.h"
 
@@ -122,6 +126,49 @@ TEST(ParallelExtract, AStoppedRunLeavesNothingAfterTheFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zorvik-cli: bad3: data error.\n");
   EXPECT_EQ(lodtest::FilesIn(out.path()), (std::vector<std::string>{"p0.txt", "r1.bin", "r2.bin"}));
+}
+
+// The archive changed while its first, large entry is inflated, after the
+// workers have read and checked entries behind it: those fail at their
+// commit, as a serial run, which reads them only after the change, fails
+// them. Nothing is written at any number of jobs.
+TEST(ParallelExtract, AChangeOvertakingEntriesReadAheadFailsThemAsOneJobDoes) {
+  TempDir src;
+  const std::string archive = (src / "game.lod").string();
+  LodBuilder b;
+  b.Add("big.bin", Packed(std::string(16 << 20, 'z')));
+  for (int i = 1; i <= 20; ++i) b.Add("s" + std::to_string(i) + ".bin", std::string(i * 10, 's'));
+  const std::string bytes = b.Build();
+  std::string expected;
+  expected += "zorvik-cli: big.bin: Archive changed while it was read.\n";
+  for (int i = 1; i <= 20; ++i)
+    expected += "zorvik-cli: s" + std::to_string(i) + ".bin: Archive changed while it was read.\n";
+  expected += "zorvik-cli: 21 of 21 entries failed\n";
+  for (const int jobs : {1, 2, 8}) {
+    SCOPED_TRACE("-j " + std::to_string(jobs));
+    WriteFile(archive, bytes);
+    TempDir out;
+    std::mutex m;
+    std::condition_variable read;
+    int readAhead = 0;  // entries read before the big one was
+    lodtest::ReadHookScope hook([&](lod::testing::ReadPoint point, std::uint32_t position) {
+      if (point != lod::testing::ReadPoint::kEntryRead) return;
+      std::unique_lock lock(m);
+      if (position != lod::LODCat.Position(0)) {
+        ++readAhead;
+        read.notify_all();
+        return;
+      }
+      // A serial run reads nothing before the big entry; workers do.
+      if (jobs > 1) read.wait_for(lock, std::chrono::seconds(20), [&] { return readAhead > 0; });
+      lodtest::LaterModificationTime(archive);
+    });
+    const Result r = Cli({"extract", "--keep-going", "-j", std::to_string(jobs), "-C", out.folder(), archive});
+    if (jobs > 1) EXPECT_GT(readAhead, 0) << "no entry was read ahead";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+  }
 }
 
 // Sets a limit in the child about to start the program; a child that cannot

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "tests/support/archive_changes.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/MainWindow.h"
@@ -258,6 +261,91 @@ TEST_F(MainWindowTest, SaveFailureShowsTheErrorBoxAndTheWindowRunsOn) {
 
   open(WriteArchive(dir, ThreeEntries(), "again.lod"));
   EXPECT_EQ(view.rows.size(), 3u);
+}
+
+// Every save opens the archive again by its path. Where that finds another
+// file than the one the list was read from, or the same file written to since
+// (grown, cut, rewritten), the list no longer describes its bytes: Save, Save
+// all and a drag write nothing and say so. Changes that touch no byte (a
+// rename back, a link, a chmod …) leave the saves as they were, and opening
+// the archive again makes the list true again.
+TEST_F(MainWindowTest, SavesRefuseAnArchiveChangedSinceTheLoad) {
+  struct Change {
+    std::string what;
+    std::function<void(const std::string&)> make;
+    bool real;
+  };
+  const std::string bytes = ThreeEntries().Build() + std::string(64, '\0');
+  std::vector<Change> changes = {
+      {"another file at the path",
+       [&](const std::string& p) { lodtest::ReplaceByRename(p, bytes); }, true},
+      {"grown",
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::app) << "more";
+         lodtest::LaterModificationTime(p);
+       },
+       true},
+      {"cut",
+       [](const std::string& p) {
+         fs::resize_file(p, fs::file_size(p) - 10);
+         lodtest::LaterModificationTime(p);
+       },
+       true},
+      {"rewritten",
+       [&](const std::string& p) {
+         std::string other = bytes;
+         other.replace(other.find("plain text"), 10, "PLAIN TEXT");
+         lodtest::RewriteInPlace(p, other);
+       },
+       true},
+  };
+  for (const lodtest::HarmlessChange& h : lodtest::HarmlessChanges()) changes.push_back({h.what, h.make, false});
+  const Log refused{"error:Зорвик LOD файлов|Archive changed while it was read."};
+  const Log written{"readme.txt", "sprite.bmp", "Привет.txt"};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (const std::string command : {"save", "save all", "drag"}) {
+      SCOPED_TRACE(command);
+      TempDir dir, out;
+      const std::string path = WriteArchive(dir, ThreeEntries());
+      opened(path);
+      c.make(path);
+      Log files;
+      if (command == "save") {
+        for (std::size_t row = 0; row < 3; ++row) {
+          view.selected = {row};
+          dialogs.saveAnswers.push_back((out / view.rows[row]).string());
+          window.saveFile();
+        }
+        Log expected{"save:readme.txt", "save:sprite.bmp", "save:Привет.txt"};
+        if (c.real)
+          for (std::size_t at : {1u, 3u, 5u}) expected.insert(expected.begin() + at, refused[0]);
+        EXPECT_EQ(dialogs.log, expected);
+      } else if (command == "save all") {
+        dialogs.dirAnswers.push_back(out.path().string());
+        window.saveAll();
+        Log expected{kSaveAllPrompt};
+        if (c.real) expected.push_back(refused[0]);
+        EXPECT_EQ(dialogs.log, expected);
+      } else {
+        files = window.saveRows({0, 1, 2}, out.folder());
+        EXPECT_EQ(dialogs.log, c.real ? refused : Log{});
+        EXPECT_EQ(files.size(), c.real ? 0u : 3u);
+      }
+      EXPECT_EQ(lodtest::FilesIn(out.path()), c.real ? Log{} : Log(written.begin(), written.end()))
+          << "expected in sorted order";
+      if (!c.real) EXPECT_EQ(ReadOrMark(out / "sprite.bmp"), "the inflated picture");
+      // Opened again, the archive as it now is saves as usual.
+      if (c.real && command == "drag" && fs::exists(path)) {
+        opened(path);
+        EXPECT_EQ(window.saveRows({0}, out.folder()).size(), 1u);
+        EXPECT_EQ(dialogs.log, Log{});
+        EXPECT_EQ(ReadOrMark(out / "readme.txt"), c.what == "rewritten" ? "PLAIN TEXT" : "plain text");
+      }
+      lodtest::Undo(path);
+      dialogs.log.clear();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, SaveAllWritesEveryEntryInOrder) {

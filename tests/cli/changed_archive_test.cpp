@@ -1,0 +1,147 @@
+// extract, cat and test against an archive that changes while they run: a
+// change of its bytes, between reading the catalog and the entries or while
+// the entries are read, fails every entry not yet written, at any number of
+// jobs alike; a new file put at the path by a rename is not read at all (the
+// command reads on from the file it opened); and changes that touch no byte
+// (a rename, a link, a chmod …) change nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/archive_changes.h"
+#include "tests/support/lod_builder.h"
+
+namespace fs = std::filesystem;
+using clitest::Cli;
+using clitest::Result;
+using lod::testing::ReadPoint;
+using lodtest::LodBuilder;
+using lodtest::Packed;
+using lodtest::ReadFile;
+using lodtest::TempDir;
+using lodtest::WriteFile;
+
+namespace {
+
+constexpr int kEntries = 6;
+
+std::string Content(int i) { return "entry " + std::to_string(i) + std::string(100 + i * 37, 'a' + i); }
+
+// The archive as it was loaded, and as its packer wrote it again: one entry
+// more at the front, so that every old record points into other bytes.
+std::string Original() {
+  LodBuilder b;
+  for (int i = 0; i < kEntries; ++i)
+    b.Add("e" + std::to_string(i) + ".txt", i % 2 ? Packed(Content(i)) : Content(i));
+  return b.Build();
+}
+std::string Repacked() {
+  LodBuilder b;
+  b.Add("new.txt", std::string(500, 'N'));
+  for (int i = 0; i < kEntries; ++i) b.Add("e" + std::to_string(i) + ".txt", "other " + Content(i + 1));
+  return b.Build();
+}
+
+enum class Expect { kFails, kOldContent };
+
+struct Change {
+  std::string what;
+  ReadPoint when;
+  std::function<void(const std::string& path)> make;
+  Expect expect;
+};
+
+std::vector<Change> Changes() {
+  std::vector<Change> changes;
+  for (const ReadPoint when : {ReadPoint::kCatalogRead, ReadPoint::kEntryRead}) {
+    const std::string at = when == ReadPoint::kCatalogRead ? " after the catalog" : " during the reads";
+    changes.push_back({"rewritten in place" + at, when,
+                       [](const std::string& p) { lodtest::RewriteInPlace(p, Repacked()); }, Expect::kFails});
+    changes.push_back({"grown" + at, when,
+                       [](const std::string& p) {
+                         std::ofstream(p, std::ios::binary | std::ios::app) << "more";
+                         lodtest::LaterModificationTime(p);
+                       },
+                       Expect::kFails});
+    changes.push_back({"replaced by a rename" + at, when,
+                       [](const std::string& p) { lodtest::ReplaceByRename(p, Repacked()); },
+                       Expect::kOldContent});
+    changes.push_back({"renamed away" + at, when,
+                       [](const std::string& p) { fs::rename(p, p + ".gone"); }, Expect::kOldContent});
+    changes.push_back({"removed" + at, when, [](const std::string& p) { fs::remove(p); },
+                       Expect::kOldContent});
+    for (const lodtest::HarmlessChange& h : lodtest::HarmlessChanges())
+      changes.push_back({h.what + at, when, h.make, Expect::kOldContent});
+  }
+  return changes;
+}
+
+class ChangedArchive : public ::testing::Test {
+ protected:
+  // Runs `args` with `change` made once, at its point of the reading (for
+  // the entries: after the first entry's bytes are read, on whichever thread).
+  Result RunWith(const Change& change, const std::vector<std::string>& args) {
+    fs::remove_all(src.path());  // what the last change left there
+    fs::create_directories(src.path());
+    WriteFile(archive, Original());
+    std::atomic<bool> made{false};
+    lodtest::ReadHookScope hook([&](ReadPoint point, std::uint32_t) {
+      if (point == change.when && !made.exchange(true)) change.make(archive);
+    });
+    Result r = Cli(args);
+    EXPECT_TRUE(made) << "the change was not made";
+    return r;
+  }
+
+  TempDir src, out;
+  std::string archive = (src / "game.lod").string();
+};
+
+TEST_F(ChangedArchive, EveryKindOfChangeForEveryCommand) {
+  std::string allContent;
+  std::map<std::string, std::string> allFiles;
+  std::string tested, failed;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string name = "e" + std::to_string(i) + ".txt";
+    allContent += Content(i);
+    allFiles[name] = Content(i);
+    failed += "zorvik-cli: " + name + ": Archive changed while it was read.\n";
+    tested += name + ": Archive changed while it was read.\n";
+  }
+  for (const Change& c : Changes()) {
+    SCOPED_TRACE(c.what);
+    const bool fails = c.expect == Expect::kFails;
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string("-j ") + jobs);
+      fs::remove_all(out.path());
+      const Result r = RunWith(c, {"extract", "--keep-going", "-j", jobs, "-C", out.folder(), archive});
+      EXPECT_EQ(r.status, fails ? 1 : 0);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, fails ? failed + "zorvik-cli: 6 of 6 entries failed\n" : "");
+      std::map<std::string, std::string> files;
+      if (fs::exists(out.path()))
+        for (const auto& e : fs::directory_iterator(out.path()))
+          files[e.path().filename().string()] = ReadFile(e.path());
+      EXPECT_EQ(files, fails ? decltype(files)() : allFiles);
+    }
+    const Result cat = RunWith(c, {"cat", archive, "*"});
+    EXPECT_EQ(cat.status, fails ? 1 : 0);
+    EXPECT_EQ(cat.out, fails ? "" : allContent);
+    EXPECT_EQ(cat.err, fails ? "zorvik-cli: e0.txt: Archive changed while it was read.\n" : "");
+
+    const Result test = RunWith(c, {"test", archive});
+    EXPECT_EQ(test.status, fails ? 1 : 0);
+    EXPECT_EQ(test.out, fails ? tested + "6 entries tested, 6 failed\n" : "6 entries tested, 0 failed\n");
+    EXPECT_EQ(test.err, "");
+  }
+}
+
+}  // namespace
