@@ -29,38 +29,83 @@ constexpr const char* kHelp =
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
+bool IsOurs(const std::string& arg) {
+  return arg == "--help" || arg == "-h" || arg == "--version";
+}
+
+// The toolkit's option that `arg` is, if any; `joined` tells whether its
+// value came with it ("-style=Fusion"). The toolkit reads "--platform" as
+// "-platform", and so does this.
+const ToolkitOption* FindToolkitOption(std::string_view arg, std::span<const ToolkitOption> toolkit,
+                                       bool& joined) {
+  if (arg.starts_with("--")) arg.remove_prefix(1);
+  for (const ToolkitOption& option : toolkit) {
+    if (arg == option.name) {
+      joined = false;
+      return &option;
+    }
+    if (option.value == ToolkitOption::Value::kNextOrJoined && arg.starts_with(option.name) &&
+        arg.substr(option.name.size()).starts_with('=')) {
+      joined = true;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             std::span<const ToolkitOption> toolkit) {
   CommandLine line;
   std::vector<std::string> names;
-  const std::string* unknown = nullptr;
+  std::string problem;  // the first thing not understood
   bool options = true;
-  for (const std::string& arg : args) {
+  // A value that is itself an option would be read one way here and another
+  // way by the toolkit, which reads its options in several passes.
+  const auto isValue = [&](const std::string& arg) {
+    bool joined = false;
+    return arg != "--" && !IsOurs(arg) && FindToolkitOption(arg, toolkit, joined) == nullptr;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool joined = false;
     if (options && arg == "--") {
       options = false;
     } else if (options && IsOption(arg)) {
       if (arg == "--help" || arg == "-h") {
+        line = CommandLine{};
         line.action = CommandLine::Action::kHelp;
         line.out = kHelp;
         return line;
       }
-      if (arg == "--version" && line.action != CommandLine::Action::kVersion) {
+      if (arg == "--version") {
         line.action = CommandLine::Action::kVersion;
         line.out = std::string(kProgram) + " " + ZORVIK_VERSION + "\n";
-      } else if (unknown == nullptr) {
-        unknown = &arg;
+      } else if (const ToolkitOption* option = FindToolkitOption(arg, toolkit, joined)) {
+        line.toolkit.push_back(arg);
+        if (option->value == ToolkitOption::Value::kNone || joined) continue;
+        if (i + 1 < args.size() && isValue(args[i + 1]))
+          line.toolkit.push_back(args[++i]);
+        else if (problem.empty())
+          problem = "option '" + arg + "' needs a value";
+      } else if (problem.empty()) {
+        problem = "unknown option '" + arg + "'";
       }
     } else {
       names.push_back(arg);
     }
   }
-  if (line.action == CommandLine::Action::kVersion) return line;
-  if (unknown != nullptr) {
+  if (line.action == CommandLine::Action::kVersion) {
+    line.toolkit.clear();
+    return line;
+  }
+  if (!problem.empty()) {
     line.action = CommandLine::Action::kUsageError;
     line.status = kUsageError;
-    line.err = std::string(kProgram) + ": unknown option '" + *unknown + "'\n" +
+    line.err = std::string(kProgram) + ": " + problem + "\n" +
                "Run with --help for more information.\n";
+    line.toolkit.clear();
     return line;
   }
   if (names.empty()) return line;

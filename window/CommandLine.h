@@ -4,13 +4,28 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace window {
 
 // Exit status of a command line that cannot be understood.
 inline constexpr int kUsageError = 2;
+
+// An option that the window's toolkit reads rather than this program (the
+// Qt face's table is ui/ToolkitOptions.h). Like the toolkit, the parser also
+// takes it spelled with two dashes.
+struct ToolkitOption {
+  enum class Value {
+    kNone,          // "-reverse"
+    kNext,          // "-platform offscreen"
+    kNextOrJoined,  // "-style Fusion" or "-style=Fusion"
+  };
+  std::string_view name;  // with one dash: "-platform"
+  Value value;
+};
 
 // What the command line asks for.
 struct CommandLine {
@@ -25,6 +40,9 @@ struct CommandLine {
   std::string out;                     // for standard output
   std::string err;  // for standard error; with kOpen, the names not opened
   int status = 0;   // the exit status when no window opens
+  // kOpen: the toolkit's options with their values, in the order given, for
+  // the toolkit to read; nothing after a "--" is one.
+  std::vector<std::string> toolkit;
 };
 
 // Reads `args` (the arguments after the program's own name, UTF-8). Options
@@ -33,7 +51,11 @@ struct CommandLine {
 // --help (-h) and --version win over everything else, so they answer even
 // beside options meant for the toolkit; any other option is a usage error.
 // Only the first name opens; each further one is named on `err`.
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
+// The options in `toolkit` are set aside for the toolkit, each with its
+// value: the next argument, unless that is "--" or an option either reads,
+// which makes the missing value a usage error.
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             std::span<const ToolkitOption> toolkit = {});
 
 // The archive that ParseCommandLine would open, if any.
 std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args);

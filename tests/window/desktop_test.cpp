@@ -125,6 +125,69 @@ TEST(CommandLineTest, AnswersAsAProgramDoes) {
   }
 }
 
+// The toolkit's options are set aside with their values, in order, for the
+// toolkit; ours and the usage errors are decided as without them.
+TEST(CommandLineTest, SetsTheToolkitsOptionsAsideWithTheirValues) {
+  using Action = window::CommandLine::Action;
+  using Value = window::ToolkitOption::Value;
+  const window::ToolkitOption toolkit[] = {
+      {"-platform", Value::kNext}, {"-style", Value::kNextOrJoined}, {"-reverse", Value::kNone}};
+  const std::string usage = "Run with --help for more information.\n";
+  const std::string version = std::string("zorvik ") + ZORVIK_VERSION + "\n";
+  struct Case {
+    Log args;
+    Action action;
+    std::optional<std::string> archive;  // a name in the current folder
+    Log passed;
+    std::string out, err;
+  };
+  const auto error = [&](const std::string& problem) {
+    return "zorvik: " + problem + "\n" + usage;
+  };
+  const Action open = Action::kOpen, wrong = Action::kUsageError;
+  const Case cases[] = {
+      {{"-platform", "offscreen", "a.lod"}, open, "a.lod", {"-platform", "offscreen"}, "", ""},
+      {{"a.lod", "--platform", "xcb", "-reverse", "-style=Fusion", "-style", "Windows"}, open,
+       "a.lod", {"--platform", "xcb", "-reverse", "-style=Fusion", "-style", "Windows"}, "", ""},
+      {{"-platform", "a.lod"}, open, std::nullopt, {"-platform", "a.lod"}, "", ""},
+      {{"-platform", "-x", "a.lod"}, open, "a.lod", {"-platform", "-x"}, "", ""},
+      {{"--", "-platform", "offscreen"}, open, "-platform", {}, "",
+       "zorvik: only one archive opens at a time; not opening 'offscreen'\n"},
+      {{"-reverse", "--", "-reverse"}, open, "-reverse", {"-reverse"}, "", ""},
+      {{"-style", "Fusion", "-x"}, wrong, std::nullopt, {}, "", error("unknown option '-x'")},
+      {{"a.lod", "-platform"}, wrong, std::nullopt, {}, "",
+       error("option '-platform' needs a value")},
+      {{"-platform", "--", "a.lod"}, wrong, std::nullopt, {}, "",
+       error("option '-platform' needs a value")},
+      {{"-style", "-reverse"}, wrong, std::nullopt, {}, "", error("option '-style' needs a value")},
+      {{"-platform=offscreen"}, wrong, std::nullopt, {}, "",
+       error("unknown option '-platform=offscreen'")},
+      {{"-reverse=1"}, wrong, std::nullopt, {}, "", error("unknown option '-reverse=1'")},
+      {{"-x", "-platform"}, wrong, std::nullopt, {}, "", error("unknown option '-x'")},
+      {{"-platform", "--version"}, Action::kVersion, std::nullopt, {}, version, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const window::CommandLine line = window::ParseCommandLine(c.args, toolkit);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.archive,
+              c.archive ? std::optional(window::AbsolutePath(*c.archive)) : std::nullopt);
+    EXPECT_EQ(line.toolkit, c.passed);
+    EXPECT_EQ(line.out, c.out);
+    EXPECT_EQ(line.err, c.err);
+  }
+  // Help wins even where it stands in place of a value.
+  for (const Log& args : {Log{"-platform", "--help"}, Log{"-style", "-h", "-x"}}) {
+    SCOPED_TRACE(args.front());
+    const window::CommandLine line = window::ParseCommandLine(args, toolkit);
+    EXPECT_EQ(line.action, Action::kHelp);
+    EXPECT_TRUE(line.toolkit.empty());
+  }
+  // Without the table, as in the Win32 face, they are unknown options.
+  EXPECT_EQ(window::ParseCommandLine({"-platform", "offscreen"}).err,
+            "zorvik: unknown option '-platform'\n" + usage);
+}
+
 #ifndef _WIN32
 // The system takes ".." after a symbolic link as the folder above the link's
 // target; the path shown must name the file that opens.
