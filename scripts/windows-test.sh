@@ -145,8 +145,8 @@ linux_cli=$(realpath "$linux_cli")
 win_cli=$root/$build/cli/zorvik-cli.exe
 
 echo "== zorvik-cli.exe compared with the Linux build"
-# The archives are written by the Windows build of tests/windows/make_archives.
-"$wine" "$build/tests/windows/make_archives.exe" "$work/archives"
+# The archives are written by the Windows build of tests/cli_parity/make_archives.
+"$wine" "$build/tests/cli_parity/make_archives.exe" "$work/archives"
 
 failures=0
 # compare NAME ARGS…: runs both builds in the archives' folder, with "@OUT@"
