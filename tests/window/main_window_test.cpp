@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, SavesRefuseAnArchiveChangedSinceTheLoad) {
       if (command == "save") {
         for (std::size_t row = 0; row < 3; ++row) {
           view.selected = {row};
-          dialogs.saveAnswers.push_back((out / view.rows[row]).string());
+          dialogs.saveAnswers.push_back(out.folder() + view.rows[row]);  // UTF-8, as the dialog gives it
           window.saveFile();
         }
         Log expected{"save:readme.txt", "save:sprite.bmp", "save:Привет.txt"};
@@ -334,7 +334,9 @@ TEST_F(MainWindowTest, SavesRefuseAnArchiveChangedSinceTheLoad) {
       }
       EXPECT_EQ(lodtest::FilesIn(out.path()), c.real ? Log{} : Log(written.begin(), written.end()))
           << "expected in sorted order";
-      if (!c.real) EXPECT_EQ(ReadOrMark(out / "sprite.bmp"), "the inflated picture");
+      if (!c.real) {
+        EXPECT_EQ(ReadOrMark(out / "sprite.bmp"), "the inflated picture");
+      }
       // Opened again, the archive as it now is saves as usual.
       if (c.real && command == "drag" && fs::exists(path)) {
         opened(path);
