@@ -20,9 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The header-only libraries of the command-line tool come from the host's
-# packages; only their own folders are added, never all of /usr/include.
-set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/host-headers CACHE PATH "")
+# The header-only library of the command-line tool comes from the host's
+# package; only its own folder is added, never all of /usr/include.
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/host-headers CACHE PATH "")
 
 # GoogleTest is built from the sources of Debian's googletest package.

@@ -65,37 +65,55 @@ _zorvik_cli() {
   local cur prev words cword
   _init_completion || return
 
-  local subcommands="list extract cat test"
-  local sub="" archive="" i
+  # The grammar from the program itself (`zorvik-cli --list-options`): a line
+  # with its own options, then a line per subcommand: its name, its arguments
+  # ("NAME..." where it takes many) and its options, where one that takes a
+  # value ends in "=folder" or "=count".
+  local grammar programOptions subcommands="" name rest
+  local -A grammarOf=()
+  grammar=$(zorvik-cli --list-options 2>/dev/null) || return
+  { read -r programOptions
+    while read -r name rest; do
+      subcommands+=" $name"
+      grammarOf[$name]=$rest
+    done
+  } <<<"$grammar"
+
+  # The subcommand and the archive typed so far, past the options' values.
+  local sub="" archive="" i word options="" names=""
+  local -A takes=()
   for ((i = 1; i < cword; i++)); do
-    case "${words[i]}" in
-      -C | --directory | -j | --jobs) ((i++)); continue ;;
-      -*) continue ;;
-    esac
+    if [[ ${words[i]} == -* ]]; then
+      [[ -n ${takes[${words[i]}]-} ]] && ((i++))
+      continue
+    fi
     if [[ -z $sub ]]; then
       sub=${words[i]}
+      for word in ${grammarOf[$sub]-}; do
+        case $word in
+          -*=*) takes[${word%%=*}]=${word#*=}; options+=" ${word%%=*}" ;;
+          -*) options+=" $word" ;;
+          *...) names=yes ;;
+        esac
+      done
     elif [[ -z $archive ]]; then
       archive=${words[i]}
     fi
   done
 
   if [[ -z $sub ]]; then
-    COMPREPLY=($(compgen -W "$subcommands --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "$subcommands $programOptions" -- "$cur"))
     return
   fi
 
-  case "$prev" in
-    -C | --directory) _filedir -d; return ;;
-    -j | --jobs) COMPREPLY=($(compgen -W "1 2 4 8" -- "$cur")); return ;;
-  esac
+  if [[ $prev == -* ]]; then
+    case ${takes[$prev]-} in
+      folder) _filedir -d; return ;;
+      count) COMPREPLY=($(compgen -W "1 2 4 8" -- "$cur")); return ;;
+    esac
+  fi
 
   if [[ $cur == -* ]]; then
-    local options="--help"
-    case "$sub" in
-      list) options+=" --json -l --long" ;;
-      extract) options+=" --raw --keep-going -k --keep-old-files -j --jobs -C --directory" ;;
-      cat) options+=" --raw" ;;
-    esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
@@ -104,7 +122,7 @@ _zorvik_cli() {
     _filedir '@(lod|dod|mm6|LOD|DOD|MM6)'
     return
   fi
-  [[ $sub == list ]] && return
+  [[ -n $names ]] || return
 
   # Entry names after the archive, compared with the word as the shell will
   # read it. Inside a quote left open, the shell puts a completion after that

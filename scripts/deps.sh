@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev
-  libcli11-dev nlohmann-json3-dev help2man
+  nlohmann-json3-dev help2man
   bash-completion man-db python3
   libgtest-dev
   qt6-base-dev

@@ -2,7 +2,14 @@
 # `zorvik-cli --help` and `--version`; the help of every subcommand is added
 # as a section of its own, and man/zorvik-cli.h2m adds examples and the exit
 # statuses. Run as: cmake -DCLI=… -DHELP2MAN=… -DEXTRA=… -DWORK=… -DOUT=… -P manpage.cmake
-set(subcommands list extract cat test)
+# The subcommands are the first words of the tool's option list, after the
+# line of its own options.
+execute_process(COMMAND ${CLI} --list-options OUTPUT_VARIABLE grammar RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${CLI} --list-options failed")
+endif()
+string(REGEX MATCHALL "\n[^ \n]+" subcommands "${grammar}")
+list(TRANSFORM subcommands STRIP)
 set(include "[SUBCOMMANDS]\n")
 foreach(sub IN LISTS subcommands)
   execute_process(COMMAND ${CLI} ${sub} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)

@@ -322,6 +322,126 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
             "Run with --help for more information.\n");
 }
 
+// A bad value of --jobs is named as such, however it is given: also one
+// that starts with '-', which is the option's value, not an option.
+TEST_F(CliTest, ABadJobsValueIsNamed) {
+  Archive(LodBuilder().Add("a.txt", std::string(60, 'a')));
+  const std::string d = out.folder();
+  struct Case {
+    std::vector<std::string> jobs;
+    std::string shown;  // the value as the message shows it
+  };
+  const Case cases[] = {
+      {{"-j", "-1"}, "-1"},   {{"--jobs=-1"}, "-1"},   {{"--jobs", "-1"}, "-1"}, {{"-j-1"}, "-1"},
+      {{"-j", "abc"}, "abc"}, {{"-j", "0"}, "0"},      {{"-j0"}, "0"},           {{"-j", "257"}, "257"},
+      {{"--jobs="}, ""},      {{"-j", "+3"}, "+3"},    {{"-j", " 3"}, " 3"},     {{"-j", "0x10"}, "0x10"},
+      {{"-j", "1.5"}, "1.5"}, {{"-j", "4294967297"}, "4294967297"},
+      {{"-j", "--keep-going"}, "--keep-going"},
+      {{"-j", std::string(300, '9')}, std::string(80, '9') + "..."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"extract"};
+    args.insert(args.end(), c.jobs.begin(), c.jobs.end());
+    args.insert(args.end(), {"-C", d, archive});
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c.jobs);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zorvik-cli: --jobs: Value " + c.shown +
+                         " not in range 1 to 256\nRun with --help for more information.\n")
+        << ::testing::PrintToString(c.jobs);
+  }
+  EXPECT_TRUE(OutFiles().empty());
+  for (const auto& jobs : std::vector<std::vector<std::string>>{
+           {"-j", "1"}, {"-j256"}, {"--jobs=7"}, {"--jobs", "007"}, {"-kj", "2"}, {"-kj3"}}) {
+    std::vector<std::string> args{"extract"};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    args.insert(args.end(), {"-C", d, archive});
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(jobs) << r.err;
+    EXPECT_EQ(ReadFile(out / "a.txt"), std::string(60, 'a'));
+  }
+}
+
+// Every way of giving an option's value; a value is taken as typed, also one
+// that starts with '-'.
+TEST_F(CliTest, OptionValuesAreTakenAsTyped) {
+  Archive(LodBuilder().Add("a.txt", std::string(60, 'a')));
+  struct Case {
+    std::vector<std::string> args;  // before the archive; '@' stands for the folder
+    std::string folder;             // relative to the working folder
+  };
+  const Case cases[] = {
+      {{"-C", "@"}, "x"},           {{"-C@"}, "x"},           {{"--directory", "@"}, "x"},
+      {{"--directory=@"}, "x"},     {{"-kC", "@"}, "x"},      {{"-kC@"}, "x"},
+      {{"--raw", "-C", "@"}, "x"},  {{"-C", "@", "--"}, "x"}, {{"-C", "@"}, "-x"},
+      {{"--directory", "@"}, "-k"}, {{"-C", "@"}, "--"},      {{"-C", "@"}, "[a,b]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.folder);
+    std::vector<std::string> args{"extract"};
+    for (std::string arg : c.args) {
+      if (const std::size_t at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, c.folder);
+      args.push_back(arg);
+    }
+    args.push_back(archive);
+    TempDir work;
+    const Result r = clitest::RunTool(args, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lodtest::FilesIn(work.path()), std::vector<std::string>{c.folder});
+    EXPECT_EQ(ReadFile(work / c.folder / "a.txt"), std::string(60, 'a'));
+  }
+}
+
+// The usage errors with their exact texts. Asked for help first, the same
+// command line gives it: the help of the subcommand named, or the program's.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrong) {
+  Archive(LodBuilder());
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    std::string helpOf;  // empty: the program's
+  };
+  const std::string a = archive;
+  const Case cases[] = {
+      {{"lsit", a}, "unknown subcommand 'lsit'; the subcommands are list, extract, cat, test", ""},
+      {{"-x", "list", a}, "unknown option '-x'", "list"},
+      {{"--", "-x"}, "unknown subcommand '-x'; the subcommands are list, extract, cat, test", ""},
+      {{"list"}, "ARCHIVE is required", "list"},
+      {{"cat", a}, "NAME is required", "cat"},
+      {{"cat", "--", a}, "NAME is required", "cat"},
+      {{"list", a, "b", "c"}, "The following arguments were not expected: b c", "list"},
+      {{"list", a, "--", "-b"}, "The following argument was not expected: -b", "list"},
+      {{"extract", a, "-C"}, "--directory: 1 required TEXT missing", "extract"},
+      {{"extract", a, "--jobs"}, "--jobs: 1 required N:UINT in [1 - 256] missing", "extract"},
+      {{"extract", "-C", "x", "--directory=y", a}, "--directory: At Most 1 required but received 2", "extract"},
+      {{"extract", "-j", "2", "-j2", a}, "--jobs: At Most 1 required but received 2", "extract"},
+      {{"list", "--json=1", a}, "--json: takes no value", "list"},
+      {{"--version=1"}, "--version: takes no value", ""},
+      {{"list", "--version", a}, "unknown option '--version'", "list"},
+      {{"list", "-lx", a}, "unknown option '-lx'", "list"},
+      // An unknown option is told before any other error.
+      {{"extract", "-C", "x", "-C", "y", "-q", a},
+       "unknown option '-q'; a NAME that starts with '-' goes after '--': zorvik-cli extract ARCHIVE -- -q", "extract"},
+      {{"list", a, std::string(300, 'b')},
+       "The following argument was not expected: " + std::string(80, 'b') + "...", "list"},
+      {{"list", a, "\x1b[2J"}, "The following argument was not expected: ?[2J", "list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zorvik-cli: " + c.err + "\nRun with --help for more information.\n");
+    std::vector<std::string> withHelp = c.args;
+    withHelp.insert(withHelp.begin(), "--help");
+    const Result h = Cli(withHelp);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.err, "");
+    EXPECT_EQ(h.out, Cli(c.helpOf.empty() ? std::vector<std::string>{"-h"}
+                                          : std::vector<std::string>{c.helpOf, "-h"}).out);
+  }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   Result r = Cli({"--version"});
   EXPECT_EQ(r.status, 0);

@@ -606,6 +606,64 @@ TEST_F(ShellTest, BashCompletionQuotesEntryNames) {
   ::unsetenv("ZORVIK_CUR");
 }
 
+// The completion learns the subcommands, their options and what each option
+// takes from the program: it offers them, completes an option's value by its
+// kind, steps over that value to find the archive, and offers entry names
+// only to a subcommand that takes NAMEs.
+TEST_F(ShellTest, BashCompletionOffersTheProgramsOptions) {
+  const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0)
+    GTEST_SKIP() << "no bash or bash-completion";
+  Archive(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
+  fs::create_directory(out / "sub");
+  WriteFile(out / "file.txt", "");
+  // The words arrive one a line; the last is the one being completed.
+  const fs::path script = src / "complete.sh";
+  WriteFile(script,
+            "export LC_ALL=C.UTF-8\n"
+            "source " + std::string(kBashCompletion) + "\n"
+            "source " ZORVIK_COMPLETION_PATH "\n"
+            "PATH=" + fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":$PATH\n"
+            "cd " + out.folder() + "\n"
+            "mapfile -t COMP_WORDS <<<\"$ZORVIK_WORDS\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+            "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
+            "_zorvik_cli\n"
+            "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  struct Case {
+    std::vector<std::string> words;
+    std::string offered;  // each completion followed by '|'
+  };
+  const Case cases[] = {
+      {{""}, "list|extract|cat|test|-h|--help|--version|"},
+      {{"--"}, "--help|--version|"},
+      {{"ex"}, "extract|"},
+      {{"list", "-"}, "-h|--help|--json|-l|--long|"},
+      {{"extract", "-"}, "-h|--help|--raw|--keep-going|-k|--keep-old-files|-j|--jobs|-C|--directory|"},
+      {{"extract", "--k"}, "--keep-going|--keep-old-files|"},
+      {{"cat", "-"}, "-h|--help|--raw|"},
+      {{"test", "-"}, "-h|--help|"},
+      {{"extract", "-j", ""}, "1|2|4|8|"},
+      {{"extract", "--jobs", "4"}, "4|"},
+      {{"extract", "-C", ""}, "sub|"},
+      {{"extract", "--directory", "s"}, "sub|"},
+      {{"extract", "-C", "sub", archive, ""}, "a.txt|b.txt|"},
+      {{"extract", "-j", "2", "--raw", archive, "b"}, "b.txt|"},
+      {{"cat", archive, "a"}, "a.txt|"},
+      {{"list", archive, ""}, ""},
+      {{"list", "-C", "x", ""}, ""},  // -C is no option of list: x is the archive
+  };
+  const fs::path offered = src / "offered";
+  for (const Case& c : cases) {
+    std::string words = "zorvik-cli";
+    for (const std::string& w : c.words) words += "\n" + w;
+    ::setenv("ZORVIK_WORDS", words.c_str(), 1);
+    const std::string command = "bash " + script.string() + " > " + offered.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(offered);
+    EXPECT_EQ(ReadFile(offered), c.offered) << ::testing::PrintToString(c.words);
+  }
+  ::unsetenv("ZORVIK_WORDS");
+}
+
 // The same as a person meets it: bash reads the keys from a terminal, TAB
 // completes the word in place, and the line then runs, so the words the
 // shell made of the completed line are seen.
