@@ -2,7 +2,7 @@
 #include <iostream>
 #include <vector>
 
-#include "archive/file_io.h"
+#include "archive/process.h"
 #include "cli/app.h"
 #include "cli/console.h"
 

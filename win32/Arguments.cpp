@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 
 using lod::io::Narrow;
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "archive/catalog.h"
+#include "archive/utf8.h"
 #include "win32/Arguments.h"
 #include "win32/Unit1.h"
-#include "archive/file_io.h"
 #include "win32/Win32Dialogs.h"
 #include "window/CommandLine.h"
 
