@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lod::io {
 
@@ -19,6 +20,13 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // EInOutError "Invalid filename" rather than name another file.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
+
+// The arguments of a program's wide command line after the program's own
+// name, in UTF-8, split as the system's own programs split it (quotes and
+// backslashes as CommandLineToArgvW reads them). Both programs take their
+// arguments this way. An argument that is not valid UTF-16 is refused as
+// Narrow refuses it.
+std::vector<std::string> CommandLineArguments(const wchar_t* commandLine);
 #endif
 
 }  // namespace lod::io
