@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "archive/catalog.h"
-#include "archive/file_io.h"
 #include "archive/inflater.h"
+#include "archive/input_file.h"
+#include "archive/output_file.h"
 
 namespace lod {
 

@@ -5,7 +5,7 @@
 #include "archive/catalog.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
-#include "archive/file_io.h"
+#include "archive/input_file.h"
 #include "archive/texts.h"
 
 namespace zorvik::cli {

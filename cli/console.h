@@ -17,7 +17,8 @@ struct Console {
 };
 
 // Call once at the start of main, before anything is written to std::cout or
-// std::cerr.
+// std::cerr. On Windows an argument that is not valid UTF-16, which no UTF-8
+// can carry, throws lod::EInOutError, once the streams are set up.
 Console SetUpConsole(int argc, char** argv);
 
 }  // namespace zorvik::cli

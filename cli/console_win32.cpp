@@ -6,14 +6,15 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "archive/utf8.h"
 #include "cli/console.h"
 #include "cli/stdout_buffer.h"
 
@@ -23,15 +24,6 @@
 
 namespace zorvik::cli {
 namespace {
-
-std::string Narrow(const wchar_t* wide) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
-  utf8.pop_back();  // the terminating zero
-  return utf8;
-}
 
 // The length of `text` without a UTF-8 sequence cut off at its end, which
 // waits for the rest of its bytes.
@@ -132,14 +124,6 @@ bool SetUpStream(DWORD which, int fd, std::ostream& stream) {
 
 Console SetUpConsole(int argc, char** argv) {
   Console console;
-  int n = 0;
-  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &n)) {
-    for (int i = 0; i < n; ++i) console.args.push_back(Narrow(wide[i]));
-    ::LocalFree(wide);
-  } else {
-    console.args.assign(argv, argv + argc);
-  }
-
   SetUpStream(STD_OUTPUT_HANDLE, _fileno(stdout), std::cout);
   if (SetUpStream(STD_ERROR_HANDLE, _fileno(stderr), std::cerr)) {
     // The progress line needs the console to take escape sequences.
@@ -149,6 +133,12 @@ Console SetUpConsole(int argc, char** argv) {
                        ::SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   console.outFailure = StdoutFailure;
+
+  // The streams are set up first, so that an argument refused here is
+  // reported legibly.
+  console.args.push_back(argc > 0 ? argv[0] : "zorvik-cli");
+  for (std::string& arg : lod::io::CommandLineArguments(::GetCommandLineW()))
+    console.args.push_back(std::move(arg));
   return console;
 }
 

@@ -34,7 +34,8 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
-#include "archive/file_io.h"
+#include "archive/process.h"
+#include "archive/utf8.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 

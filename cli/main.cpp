@@ -2,14 +2,23 @@
 #include <iostream>
 #include <vector>
 
-#include "archive/file_io.h"
+#include "archive/errors.h"
+#include "archive/process.h"
 #include "cli/app.h"
+#include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/text.h"
 
 int main(int argc, char** argv) {
   lod::io::InstallSignalHandling();
   std::ios::sync_with_stdio(false);
-  const zorvik::cli::Console console = zorvik::cli::SetUpConsole(argc, argv);
+  zorvik::cli::Console console;
+  try {
+    console = zorvik::cli::SetUpConsole(argc, argv);
+  } catch (const lod::EInOutError&) {
+    zorvik::cli::WriteError(std::cerr, "an argument is not valid Unicode");
+    return zorvik::cli::kUsageError;
+  }
   std::vector<const char*> args;
   for (const std::string& a : console.args) args.push_back(a.c_str());
   zorvik::cli::Output io{std::cout, std::cerr, console.progress, console.outFailure};

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "archive/errors.h"
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 
 namespace {
 

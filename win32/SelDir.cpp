@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;

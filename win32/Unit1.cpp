@@ -9,7 +9,7 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 #include "win32/Layout.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 #include "win32/SelDir.h"
 #include "window/Form.h"
 

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "archive/catalog.h"
-#include "win32/Arguments.h"
+#include "archive/utf8.h"
 #include "win32/Unit1.h"
-#include "archive/file_io.h"
 #include "win32/Win32Dialogs.h"
 #include "window/CommandLine.h"
 
@@ -46,7 +45,7 @@ void Say(DWORD stream, const std::string& text, UINT boxIcon) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  const std::vector<std::string> args = CommandLineArguments(GetCommandLineW());
+  const std::vector<std::string> args = lod::io::CommandLineArguments(GetCommandLineW());
   const window::CommandLine line = window::ParseCommandLine(args);
   Say(STD_OUTPUT_HANDLE, line.out, MB_ICONINFORMATION);
   Say(STD_ERROR_HANDLE, line.err,

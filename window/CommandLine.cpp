@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 
 namespace window {
 

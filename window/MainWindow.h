@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_io.h"
+#include "archive/input_file.h"
 
 class Dialogs;
 class MainView;

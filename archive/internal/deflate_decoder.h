@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive/inflater.h"
+#include "archive/inflate_pieces.h"
 
 namespace lod {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/codepage.h"
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 #include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;

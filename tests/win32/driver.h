@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_io.h"
-#include "window/Dialogs.h"
+#include "archive/utf8.h"
 #include "win32/Unit1.h"
+#include "window/Dialogs.h"
 
 namespace win32test {
 

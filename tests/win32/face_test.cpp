@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "archive/catalog.h"
-#include "archive/file_io.h"
+#include "archive/utf8.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
-#include "win32/Arguments.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
 #include "window/Form.h"
@@ -393,13 +392,13 @@ TEST_F(Win32FaceTest, ArchiveOnTheCommandLineOpens) {
   const std::u8string utf8 = (folder / "test.lod").u8string();
   const std::string path(utf8.begin(), utf8.end());
   const std::wstring line = L"\"C:\\Program Files\\Zorvik\\zorvik.exe\" \"" + Widen(path) + L"\"";
-  form.Behaviour().openCommandLine(CommandLineArguments(line.c_str()));
+  form.Behaviour().openCommandLine(lod::io::CommandLineArguments(line.c_str()));
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(ListView_GetItemCount(list), 3);
   EXPECT_EQ(Narrow(TextOf(control(layout::kLabel1))), path);
 
   // A missing file: the open dialog's message, the archive before stays.
-  form.Behaviour().openCommandLine(CommandLineArguments(L"zorvik.exe C:\\no\\such.lod"));
+  form.Behaviour().openCommandLine(lod::io::CommandLineArguments(L"zorvik.exe C:\\no\\such.lod"));
   EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
   EXPECT_EQ(ListView_GetItemCount(list), 3);
 }

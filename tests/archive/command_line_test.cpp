@@ -1,13 +1,16 @@
-// The Windows program's command line split into UTF-8 arguments, as Explorer
-// and a console hand it over.
+// A Windows program's command line split into UTF-8 arguments, as Explorer
+// and a console hand it over; both programs take their arguments this way.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "win32/Arguments.h"
+#include "archive/errors.h"
+#include "archive/utf8.h"
 
 namespace {
+
+using lod::io::CommandLineArguments;
 
 TEST(CommandLineArgumentsTest, SplitsAsTheSystemDoes) {
   struct Case {
@@ -23,10 +26,18 @@ TEST(CommandLineArgumentsTest, SplitsAsTheSystemDoes) {
        {"C:\\Мои игры\\Архив.lod"}},
       {L"zorvik.exe -- -a.lod b.lod", {"--", "-a.lod", "b.lod"}},
       {L"zorvik.exe \"\"", {""}},
+      {L"zorvik-cli.exe extract a.lod \"out dir\" \"a\\\"b\"", {"extract", "a.lod", "out dir", "a\"b"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandLineArguments(c.line), c.args);
   }
+}
+
+// A lone surrogate names no file in UTF-8: the argument is refused, never
+// turned into another name.
+TEST(CommandLineArgumentsTest, RefusesAnArgumentThatIsNotUnicode) {
+  const std::wstring line = std::wstring(L"zorvik-cli.exe list a") + wchar_t(0xD800) + L".lod";
+  EXPECT_THROW(CommandLineArguments(line.c_str()), lod::EInOutError);
 }
 
 }  // namespace

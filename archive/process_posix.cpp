@@ -1,0 +1,55 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+
+#include "archive/internal/temporaries.h"
+#include "archive/process.h"
+
+namespace lod::io {
+
+void InstallSignalHandling() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // nohup stays
+    struct sigaction sa {};
+    sa.sa_handler = RemoveTempsAndDie;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+void StartWithSignalsHeldBack(const std::function<void()>& start) {
+  sigset_t held, saved;
+  sigemptyset(&held);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &saved);
+  try {
+    start();
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+std::size_t OpenFileBudget() {
+  // What the program opens besides the output files: the archive, a folder
+  // listing with one of its files, the descriptor that keeps a file locked
+  // while it takes its name, and a few to spare.
+  constexpr std::size_t kKept = 8;
+  // Counting the open descriptors one by one is cheap up to this many.
+  constexpr rlim_t kCounted = 1 << 16;
+  rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > kCounted)
+    return SIZE_MAX;
+  std::size_t free = 0;
+  for (int fd = 0; fd < static_cast<int>(rl.rlim_cur); ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) ++free;
+  return free > kKept ? free - kKept : 0;
+}
+
+}  // namespace lod::io
