@@ -1,7 +1,8 @@
-// Private folders in the temporary folder that outlive a killed program: a
-// hold that marks a folder as in use for as long as its owner runs, and the
-// tidying that removes the ones no running program holds. Part of the file
-// layer; paths are UTF-8.
+// Private folders in the temporary folder that outlive a killed program:
+// making one, a hold that marks a folder as in use for as long as its owner
+// runs, removing one, and the tidying that removes the ones no running
+// program holds. Nothing here follows a link. Part of the file layer; paths
+// are UTF-8.
 #pragma once
 
 #include <chrono>
@@ -28,6 +29,18 @@ class FolderHold {
  private:
   std::intptr_t handle_;
 };
+
+// Makes a new folder in `parent` named `prefix` and six letters or digits,
+// one that did not exist before, readable by this user alone (POSIX: mode
+// 0700; on Windows the user's temporary folder is private already). Returns
+// its path, without a separator at the end. Throws EInOutError with the
+// system's code when it cannot be made.
+std::string MakeUniqueFolder(const std::string& parent, const std::string& prefix);
+
+// Removes the folder at `path` with everything in it. A link inside is
+// removed, never followed; a link at `path` itself, or anything that is no
+// folder, removes nothing. True when the folder went. Never throws.
+bool RemoveFolder(const std::string& path);
 
 // Removes, with everything in it, each folder directly in `parent` whose
 // name `matches` accepts, that is a folder and no symbolic link, belongs to

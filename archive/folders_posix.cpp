@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/folders.h"
+#include "archive/internal/system_posix.h"
 
 namespace lod::io {
 namespace {
@@ -88,6 +89,23 @@ FolderHold::~FolderHold() {
 }
 
 bool FolderHold::held() const { return handle_ >= 0; }
+
+std::string MakeUniqueFolder(const std::string& parent, const std::string& prefix) {
+  std::string base = parent;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string path = base + "/" + prefix + "XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) ThrowErrno(path);
+  return path;
+}
+
+bool RemoveFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool emptied = Empty(fd, 0);
+  ::close(fd);
+  // A link put at the name meanwhile is no folder: rmdir leaves it.
+  return emptied && ::rmdir(path.c_str()) == 0;
+}
 
 std::size_t RemoveStaleFolders(const std::string& parent,
                                const std::function<bool(const std::string&)>& matches,

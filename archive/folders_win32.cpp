@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,36 @@ FolderHold::~FolderHold() {
 }
 
 bool FolderHold::held() const { return Handle(handle_) != INVALID_HANDLE_VALUE; }
+
+std::string MakeUniqueFolder(const std::string& parent, const std::string& prefix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string base = parent;
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = base + "\\" + prefix;
+    for (int i = 0; i < 6; ++i) path += kLetters[letter(random)];
+    if (::CreateDirectoryW(NativePath(path).c_str(), nullptr)) return path;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) ThrowLastError();
+  }
+  throw EInOutError(CodeFor(ERROR_ALREADY_EXISTS));
+}
+
+bool RemoveFolder(const std::string& path) {
+  std::wstring native;
+  try {
+    native = NativePath(path);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  while (!native.empty() && (native.back() == L'\\' || native.back() == L'/')) native.pop_back();
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  return EmptyFolder(native, 0) && ::RemoveDirectoryW(native.c_str());
+}
 
 std::size_t RemoveStaleFolders(const std::string& parent,
                                const std::function<bool(const std::string&)>& matches,

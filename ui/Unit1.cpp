@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -137,6 +136,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   // Drag folders that a killed window left behind go now; those of running
   // windows are held and stay.
   window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
+  dragTimer_.setSingleShot(true);
+  connect(&dragTimer_, &QTimer::timeout, this, &TForm1::removeExpiredDragFolders);
 }
 
 TForm1::~TForm1() = default;
@@ -249,31 +250,26 @@ std::unique_ptr<QMimeData> TForm1::dragRows() {
                       " not found");
     return nullptr;
   }
-  auto folder = std::make_unique<QTemporaryDir>(
-      base + QLatin1Char('/') + QLatin1String(window::kDragFolderPrefix) +
-      QString(window::kDragFolderSuffixLength, QLatin1Char('X')));
-  if (!folder->isValid()) {
-    // The system's text for the failure, in the error box as a save's.
-    window_.showError(folder->errorString().toStdString());
+  std::string folder;
+  window_.run([&] { folder = dragFolders_.Make(QFile::encodeName(base).toStdString()); });
+  if (folder.empty()) return nullptr;  // the system's reason is in the error box
+  const std::vector<std::string> files = window_.saveRows(rows, folder);
+  if (files.empty()) {
+    dragFolders_.Remove(folder);
     return nullptr;
   }
-  const std::string path = QFile::encodeName(folder->path()).toStdString() + window::kSeparator;
-  const std::vector<std::string> files = window_.saveRows(rows, path);
-  if (files.empty()) return nullptr;  // the folder goes now
 
   QList<QUrl> urls;
   for (const std::string& file : files)
     urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file)));
   auto data = std::make_unique<QMimeData>();
   data->setUrls(urls);
-
-  QTemporaryDir* kept = folder.get();
-  auto hold = std::make_unique<lod::io::FolderHold>(QFile::encodeName(folder->path()).toStdString());
-  dragFolders_.push_back({std::move(hold), std::move(folder)});
-  QTimer::singleShot(std::chrono::milliseconds(window::kDragFilesKept), this, [this, kept] {
-    std::erase_if(dragFolders_, [kept](const DragFolder& f) { return f.dir.get() == kept; });
-  });
+  if (!dragTimer_.isActive()) dragTimer_.start(std::chrono::milliseconds(window::kDragFilesKept));
   return data;
+}
+
+void TForm1::removeExpiredDragFolders() {
+  if (const auto due = dragFolders_.RemoveExpired()) dragTimer_.start(*due);
 }
 
 void TForm1::OpenFile() { window_.openFile(); }

@@ -3,12 +3,13 @@
 // which works the controls back through MainView.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/folders.h"
+#include "window/DragFolders.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
@@ -20,7 +21,6 @@ class QLabel;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
-class QTemporaryDir;
 class QTreeView;
 
 namespace form {
@@ -120,13 +120,11 @@ class TForm1 : public QWidget, private MainView {
   EntryListModel* entries_;
   // The folders of drags out of the list. A file manager may still be
   // copying from one when the drag has ended, so each stays a while, and
-  // goes with the window at the latest. The hold keeps other windows from
-  // tidying it away meanwhile; it is let go after the folder has gone.
-  struct DragFolder {
-    std::unique_ptr<lod::io::FolderHold> hold;
-    std::unique_ptr<QTemporaryDir> dir;
-  };
-  std::vector<DragFolder> dragFolders_;
+  // goes with the window at the latest; the timer is due when the oldest
+  // one is.
+  window::DragFolders dragFolders_;
+  QTimer dragTimer_;
+  void removeExpiredDragFolders();
   window::MainWindow window_;
 };
 

@@ -3,16 +3,9 @@
 #include <ole2.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "archive/errors.h"
-#include "archive/utf8.h"
-
 namespace {
-
-using lod::io::Narrow;
-using lod::io::Widen;
 
 FORMATETC DropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
@@ -112,26 +105,6 @@ class DropSource final : public IDropSource {
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
 }  // namespace
 
 IDataObject* MakeFileDropData(const std::vector<std::wstring>& paths) { return new FileDropData(paths); }
@@ -141,52 +114,4 @@ bool RunFileDrag(IDataObject* data) {
   DWORD effect = DROPEFFECT_NONE;
   return DoDragDrop(data, &source, DROPEFFECT_COPY, &effect) == DRAGDROP_S_DROP &&
          effect != DROPEFFECT_NONE;
-}
-
-DragFolders::~DragFolders() {
-  for (const Folder& f : folders_) RemoveTree(f.path);
-}
-
-std::string DragFolders::Make() {
-  wchar_t base[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-  if (n == 0 || n > MAX_PATH) throw lod::EInOutError(static_cast<int>(GetLastError()));
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    const unsigned long long unique =
-        (static_cast<unsigned long long>(now.QuadPart) * 2654435761u) ^
-        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ ++counter;
-    wchar_t part[17];
-    wsprintfW(part, L"%08x", static_cast<unsigned>(unique ^ (unique >> 32)));
-    std::wstring path = std::wstring(base) + L"zorvik-drag-" + part;
-    if (CreateDirectoryW(path.c_str(), nullptr)) {
-      folders_.push_back({path, GetTickCount64()});
-      return Narrow(path) + "\\";
-    }
-    const DWORD err = GetLastError();
-    // A missing temporary folder is "Invalid filename" (3), as for a save.
-    if (err != ERROR_ALREADY_EXISTS) throw lod::EInOutError(static_cast<int>(err));
-  }
-  throw lod::EInOutError(ERROR_ALREADY_EXISTS);
-}
-
-void DragFolders::Remove(const std::string& folder) {
-  std::wstring path = Widen(folder);
-  while (!path.empty() && path.back() == L'\\') path.pop_back();
-  const auto it = std::find_if(folders_.begin(), folders_.end(),
-                               [&](const Folder& f) { return f.path == path; });
-  if (it == folders_.end()) return;
-  RemoveTree(it->path);
-  folders_.erase(it);
-}
-
-void DragFolders::RemoveOlderThan(ULONGLONG ageMs) {
-  const ULONGLONG now = GetTickCount64();
-  std::erase_if(folders_, [&](const Folder& f) {
-    if (now - f.made < ageMs) return false;
-    RemoveTree(f.path);
-    return true;
-  });
 }

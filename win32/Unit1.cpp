@@ -3,12 +3,14 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "archive/errors.h"
 #include "archive/utf8.h"
 #include "win32/Layout.h"
 #include "window/Dialogs.h"
@@ -23,9 +25,17 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr ULONGLONG kProgressFrameMs = 25;
 // The tooltip control's tool for the archive path.
 constexpr UINT_PTR kPathTip = 1;
-// The timer that removes the folders of old drags, and how often it looks.
+// The timer that removes the folders of drags once they have been kept long
+// enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
-constexpr UINT kDragTimerMs = 60 * 1000;
+
+// The user's temporary folder, where drag folders go (UTF-8).
+std::string TempFolder() {
+  wchar_t base[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0 || n > MAX_PATH) throw lod::EInOutError(static_cast<int>(GetLastError()));
+  return Narrow(base);
+}
 
 // A control's place in the window's client area.
 RECT PlaceOf(HWND h) {
@@ -119,6 +129,12 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   CreateControls();
   DragAcceptFiles(hwnd_, TRUE);
+  // Drag folders that a killed window left behind go now; those of running
+  // windows are held and stay.
+  try {
+    window::RemoveStaleDragFolders(TempFolder());
+  } catch (const lod::EInOutError&) {
+  }
 }
 
 TForm1::~TForm1() {
@@ -440,9 +456,11 @@ void TForm1::DragOut() {
   // own, as the entries would be saved; a failure shows in the error box
   // and there is no drag.
   std::string folder;
-  window_.run([&] { folder = dragFolders_.Make(); });
+  window_.run([&] { folder = dragFolders_.Make(TempFolder()); });
   if (folder.empty()) return;
-  SetTimer(hwnd_, kDragTimer, kDragTimerMs, nullptr);
+  if (dragFolders_.size() == 1)
+    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(std::chrono::milliseconds(window::kDragFilesKept).count()),
+             nullptr);
   const std::vector<std::string> files = window_.saveRows(rows, folder);
   if (files.empty()) {
     dragFolders_.Remove(folder);
@@ -463,8 +481,10 @@ void TForm1::DragOut() {
 
 void TForm1::OnTimer(UINT_PTR id) {
   if (id != kDragTimer) return;
-  dragFolders_.RemoveOlderThan(DragFolders::kKeptMs);
-  if (dragFolders_.size() == 0) KillTimer(hwnd_, kDragTimer);
+  if (const auto due = dragFolders_.RemoveExpired())
+    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(due->count()), nullptr);
+  else
+    KillTimer(hwnd_, kDragTimer);
 }
 
 bool TForm1::PreTranslate(MSG& msg) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "win32/DragOut.h"
+#include "window/DragFolders.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
@@ -113,7 +114,7 @@ class TForm1 : private MainView {
   HWND hwnd_ = nullptr;
   HWND list_ = nullptr;
   HWND tips_ = nullptr;
-  DragFolders dragFolders_;
+  window::DragFolders dragFolders_;
   int dpi_ = 96;
   FontHandle font_, bold_;
   IconHandle icon_, smallIcon_;

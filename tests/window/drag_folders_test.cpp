@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "window/DragFolders.h"
+#include "archive/errors.h"
 #include "archive/folders.h"
+#include "window/DragFolders.h"
+#include "window/MainWindow.h"
 #include "tests/support/lod_builder.h"
 
 #ifdef _WIN32
@@ -115,6 +118,77 @@ TEST(DragFoldersTest, MissingTemporaryFolderRemovesNothing) {
   TempDir temp;
   EXPECT_EQ(window::RemoveStaleDragFolders((temp / "missing").string()), 0u);
   EXPECT_EQ(window::RemoveStaleDragFolders(""), 0u);
+}
+
+// A window's own folders: made with the shared name, empty, held against
+// other windows' tidying, and gone when removed, when they expire, or with
+// the window; links inside are removed, never followed.
+TEST(DragFoldersTest, AWindowsFoldersAreMadeHeldAndRemoved) {
+  TempDir temp, outside;
+  lodtest::WriteFile(outside / "precious.txt", "keep me");
+  const auto start = window::DragFolders::Clock::now();
+  std::string first, second;
+  {
+    window::DragFolders folders;
+    first = folders.Make(temp.path().string());
+    second = folders.Make(temp.folder());  // a separator at the end makes no difference
+    EXPECT_EQ(folders.size(), 2u);
+    for (const std::string& made : {first, second}) {
+      SCOPED_TRACE(made);
+      ASSERT_FALSE(made.empty());
+      EXPECT_EQ(made.back(), window::kSeparator);
+      const fs::path folder = fs::path(made).parent_path();
+      EXPECT_EQ(folder.parent_path(), temp.path());
+      EXPECT_TRUE(window::IsDragFolderName(folder.filename().string()));
+      EXPECT_TRUE(fs::is_directory(folder));
+      EXPECT_TRUE(lodtest::FilesIn(folder).empty());
+#ifndef _WIN32
+      EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
+      // Held: another window's tidying leaves it, however old it looks.
+      Age(folder, kStale);
+    }
+    EXPECT_EQ(window::RemoveStaleDragFolders(temp.path().string()), 0u);
+    EXPECT_NE(first, second);
+
+    lodtest::WriteFile(fs::path(first) / "a.txt", "one");
+#ifndef _WIN32
+    fs::create_directory_symlink(outside.path(), fs::path(first) / "to-folder");
+#endif
+    folders.Remove(first);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(first).parent_path())));
+    EXPECT_EQ(lodtest::ReadFile(outside / "precious.txt"), "keep me");
+    EXPECT_EQ(folders.size(), 1u);
+    folders.Remove(first);  // once only
+    EXPECT_EQ(folders.size(), 1u);
+
+    // Kept for kDragFilesKept from when it was made, then gone.
+    const std::optional<std::chrono::milliseconds> due = folders.RemoveExpired(start + std::chrono::minutes(1));
+    ASSERT_TRUE(due.has_value());
+    EXPECT_GT(*due, std::chrono::minutes(8));
+    EXPECT_LE(*due, window::kDragFilesKept);
+    EXPECT_TRUE(fs::is_directory(fs::path(second)));
+    EXPECT_EQ(folders.RemoveExpired(window::DragFolders::Clock::now() + window::kDragFilesKept), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::path(second).parent_path()));
+    second = folders.Make(temp.path().string());
+    lodtest::WriteFile(fs::path(second) / "b.bmp", "two");
+  }
+  // The window has gone: so has its last folder.
+  EXPECT_FALSE(fs::exists(fs::path(second).parent_path()));
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
+}
+
+TEST(DragFoldersTest, AFolderThatCannotBeMadeIsTheSystemsError) {
+  TempDir temp;
+  window::DragFolders folders;
+  try {
+    folders.Make((temp / "missing").string());
+    ADD_FAILURE() << "no exception";
+  } catch (const lod::EInOutError& e) {
+    EXPECT_FALSE(std::string(e.what()).empty());
+  }
+  EXPECT_EQ(folders.size(), 0u);
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
 }
 
 #ifndef _WIN32
