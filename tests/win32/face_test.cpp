@@ -448,3 +448,104 @@ TEST_F(Win32FaceTest, AboutOnADoubleClickOfTheIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a test points the temporary folder (TMP and TEMP) while it lives;
+// child processes started meanwhile inherit it.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const fs::path& folder) {
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+      wchar_t old[MAX_PATH + 1] = {};
+      GetEnvironmentVariableW(name, old, MAX_PATH + 1);
+      old_.emplace_back(name, old);
+      SetEnvironmentVariableW(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolderAt() {
+    for (const auto& [name, value] : old_) SetEnvironmentVariableW(name, value.c_str());
+  }
+
+ private:
+  std::vector<std::pair<const wchar_t*, std::wstring>> old_;
+};
+
+// Makes `folder` look last written `minutes` ago.
+void AgeFolder(const fs::path& folder, int minutes) {
+  const HANDLE h = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= static_cast<ULONGLONG>(minutes) * 60 * 10'000'000u;
+  const FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  CloseHandle(h);
+}
+
+constexpr wchar_t kHolderNote[] = L"ZORVIK_TEST_DRAG_HOLDER";
+
+// Not a test of its own: the window that AKilledWindowsDragFolderGoesAtTheNextStart
+// starts in a process of its own and kills. It makes a drag folder as a
+// drag would, names it in the note file, and waits to be killed.
+TEST(Win32DragFolders, HolderOfADragFolder) {
+  wchar_t note[MAX_PATH + 1] = {};
+  if (GetEnvironmentVariableW(kHolderNote, note, MAX_PATH + 1) == 0)
+    GTEST_SKIP() << "started by AKilledWindowsDragFolderGoesAtTheNextStart only";
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  window::DragFolders folders;
+  const std::string made = folders.Make(Narrow(temp));
+  lodtest::WriteFile(fs::path(Widen(made)) / "a.txt", "one");
+  const fs::path written = fs::path(note).concat(L".part");
+  lodtest::WriteFile(written, made);
+  fs::rename(written, note);
+  Sleep(INFINITE);
+}
+
+// A window that is killed cannot remove its drag folder; the system lets go
+// of its hold, and the next window to start removes the folder once it is
+// older than the time its files are kept. While the window runs, its folder
+// stays however old.
+TEST(Win32DragFolders, AKilledWindowsDragFolderGoesAtTheNextStart) {
+  TempDir temp;
+  const TemporaryFolderAt at(temp.path());
+  const fs::path note = temp / "made.txt";
+  SetEnvironmentVariableW(kHolderNote, note.c_str());
+  wchar_t self[MAX_PATH + 1] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+  std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=Win32DragFolders.HolderOfADragFolder";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &child);
+  SetEnvironmentVariableW(kHolderNote, nullptr);
+  ASSERT_TRUE(started);
+  for (int i = 0; i < 600 && !fs::exists(note); ++i) Sleep(50);
+  ASSERT_TRUE(fs::exists(note)) << "the holder made no folder";
+  const fs::path folder = fs::path(Widen(lodtest::ReadFile(note))).parent_path();
+  ASSERT_TRUE(fs::exists(folder / "a.txt"));
+  AgeFolder(folder, 11);
+  {
+    ScriptedDialogs dialogs;
+    TForm1 second(GetModuleHandleW(nullptr), dialogs);
+  }
+  EXPECT_TRUE(fs::exists(folder / "a.txt")) << "a running window's folder went";
+
+  TerminateProcess(child.hProcess, 1);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  AgeFolder(folder, 11);
+  {
+    ScriptedDialogs dialogs;
+    TForm1 next(GetModuleHandleW(nullptr), dialogs);
+  }
+  EXPECT_FALSE(fs::exists(folder)) << "the killed window's folder stayed";
+}
+
+}  // namespace
