@@ -70,7 +70,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
       entries_(new EntryListModel(this)),
       window_(*this, dialogs) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(window::kCaption));
+  setWindowTitle(QString::fromUtf8(form::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
   setFixedSize(form::kClientWidth, form::kClientHeight);
