@@ -88,17 +88,43 @@ bool Occupied(const std::string& path) {
          std::filesystem::file_type::not_found;
 }
 
-// What preparing one entry came to.
+// What a failure lacked. The entries held ahead, or the workers, may have
+// taken the file descriptors or the disk space (kRoom) or the memory
+// (kMemory) that an entry failed for want of.
+enum class Shortage { kNone, kRoom, kMemory };
+
+// What preparing and committing one entry came to.
 struct Outcome {
   enum class Kind { kPrepared, kRefused, kExists, kFailed };
   Kind kind = Kind::kFailed;
   std::optional<lod::PreparedEntry> prepared;
   std::exception_ptr error;
+  Shortage shortage = Shortage::kNone;  // what `error` lacked
+
+  // Keeps the failure being handled, with what it lacked: call it only in a
+  // catch block.
+  void Fail();
 };
 
+void Outcome::Fail() {
+  error = std::current_exception();
+  try {
+    throw;
+  } catch (const lod::EOutOfMemory&) {
+    shortage = Shortage::kMemory;
+  } catch (const std::bad_alloc&) {
+    shortage = Shortage::kMemory;
+  } catch (const lod::EInOutError& e) {
+    const bool room = e.ErrorCode == lod::kTooManyOpenFiles || e.ErrorCode == lod::kDiskFull;
+    shortage = room ? Shortage::kRoom : Shortage::kNone;
+  } catch (...) {
+    shortage = Shortage::kNone;
+  }
+}
+
 // The work on one entry that may run on any thread.
-Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
-                const std::string& folder, const ExtractArgs& args) {
+Outcome PrepareEntry(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
+                     const std::string& folder, const ExtractArgs& args) {
   Outcome o;
   try {
     if (lod::IsRefusedName(rec.Name)) {
@@ -113,34 +139,42 @@ Outcome Prepare(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
     o.prepared = lod::PrepareLODEntry(reader, rec, folder, !args.raw);
     o.kind = o.prepared ? Outcome::Kind::kPrepared : Outcome::Kind::kRefused;
   } catch (...) {
-    o.error = std::current_exception();
+    o.Fail();
   }
   return o;
 }
 
-// True for a failure for want of memory: in the archive code, or in ours.
-bool OutOfMemory(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const lod::EOutOfMemory&) {
-    return true;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (...) {
-    return false;
+// Commits prepared entry `o` as `name` in `folder`; what is left is its
+// outcome. An entry read ahead by a worker is checked against a change of
+// the archive once more, right before its commit, so that a change that
+// overtook it fails it (prepared or failed for another reason) as a serial
+// run, which would have read it only now, fails it.
+Outcome CommitEntry(Outcome o, const lod::ArchiveReader& reader, const std::string& folder,
+                    const std::string& name, bool keepOld, bool readAhead) {
+  // An earlier entry of this run may have taken the name since.
+  // (An empty name would find the folder itself: it fails as it always does.)
+  if (keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() && Occupied(folder + name))
+    o.kind = Outcome::Kind::kExists;
+  if (readAhead && o.kind != Outcome::Kind::kRefused && o.kind != Outcome::Kind::kExists) {
+    try {
+      reader.File().CheckUnchanged();
+    } catch (...) {
+      o.kind = Outcome::Kind::kFailed;
+      o.prepared.reset();
+      o.Fail();
+    }
   }
-}
-
-// True for a failure that the entries held ahead, or the workers, may have
-// caused: no file descriptor left, no disk space, or no memory.
-bool ForWantOfRoom(const std::exception_ptr& error) {
+  if (o.kind != Outcome::Kind::kPrepared) return o;
   try {
-    std::rethrow_exception(error);
-  } catch (const lod::EInOutError& e) {
-    return e.ErrorCode == lod::kTooManyOpenFiles || e.ErrorCode == lod::kDiskFull;
+    // With -k, nothing that appeared at the name since is replaced either.
+    // An empty name is the folder itself, which the commit refuses.
+    if (!keepOld || name.empty()) o.prepared->Commit();
+    else if (!o.prepared->CommitIfFree()) o.kind = Outcome::Kind::kExists;
   } catch (...) {
-    return OutOfMemory(error);
+    o.Fail();
   }
+  o.prepared.reset();  // an uncommitted file goes now
+  return o;
 }
 
 // Entries prepared by worker threads, handed out in catalog order.
@@ -237,8 +271,6 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
-unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 // Which of the chosen entries share their name with another chosen entry:
 // only those are remembered while writing, so that a large catalog of
 // distinct names costs no more memory than a flag per entry. Equal stored
@@ -259,125 +291,170 @@ std::vector<bool> SharedNames(const std::vector<std::size_t>& chosen) {
   return shared;
 }
 
-}  // namespace
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-int RunExtract(const ExtractArgs& args, Output& io) {
-  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
-  if (!archive) return kFailure;
-  const lod::ArchiveReader& reader = *archive;
-  std::vector<std::size_t> chosen;
-  if (!ChooseEntries(args.names, io.err, chosen)) return kFailure;
+// Where the files go and how the work is shared.
+struct Plan {
+  std::string folder;  // ends in '/'
+  std::size_t ahead;   // entries the workers may hold beyond the last commit
+  unsigned jobs;       // threads that prepare; one: the main thread alone
+};
 
+// Makes the folder if it is missing and shares the work on `count` entries;
+// nothing, after its message, when the folder cannot be made.
+std::optional<Plan> MakePlan(const ExtractArgs& args, std::size_t count, std::ostream& err) {
   const std::string dir = args.folder.empty() ? "." : args.folder;
   std::error_code ec;
   std::filesystem::create_directories(lod::io::PathFromUtf8(dir), ec);
   if (ec) {
-    WriteError(io.err, "cannot create folder '" + Printable(dir) + "': " + ec.message());
-    return kFailure;
+    WriteError(err, "cannot create folder '" + Printable(dir) + "': " + ec.message());
+    return std::nullopt;
   }
-  const std::string folder = dir.back() == '/' ? dir : dir + '/';
-
   const std::size_t wanted = std::min<std::size_t>(args.jobs == 0 ? DefaultJobs() : args.jobs,
-                                                   std::max<std::size_t>(chosen.size(), 1));
+                                                   std::max<std::size_t>(count, 1));
   const std::size_t ahead =
       std::min({wanted * kAheadPerJob, kMaxAhead, lod::io::OpenFileBudget()});
-  const auto jobs = static_cast<unsigned>(std::min(wanted, ahead));
-  const auto prepare = [&](std::size_t k) {
-    return Prepare(reader, lod::LODCat[chosen[k]], folder, args);
-  };
-  // Made before the workers start: under an address-space limit their stacks
-  // take what is left, and a serial run would have had this memory.
-  const std::vector<bool> shared = SharedNames(chosen);
-  // One job prepares on the main thread, right before each commit; so do
-  // several when no thread can start.
-  std::optional<Workers> workers;
-  if (jobs > 1) {
-    workers.emplace(jobs, ahead, chosen.size(), prepare);
-    if (!workers->Running()) workers.reset();
+  return Plan{dir.back() == '/' ? dir : dir + '/', ahead,
+              static_cast<unsigned>(std::min(wanted, ahead))};
+}
+
+// The chosen entries, each prepared (by the workers, or here right before
+// its commit) and committed, in catalog order. An entry that failed for want
+// of room while entries were held ahead is prepared again with nothing held
+// ahead, as a serial run would prepare it, so that it fails only where a
+// serial run fails.
+class Committer {
+ public:
+  Committer(const lod::ArchiveReader& reader, const std::vector<std::size_t>& chosen,
+            const ExtractArgs& args, const Plan& plan)
+      : reader_(reader), chosen_(chosen), args_(args), folder_(plan.folder) {
+    // One job prepares on the main thread; so do several when no thread can
+    // start.
+    if (plan.jobs <= 1) return;
+    workers_.emplace(plan.jobs, plan.ahead, chosen.size(),
+                     [this](std::size_t k) { return Prepare(k); });
+    if (!workers_->Running()) workers_.reset();
+  }
+  Committer(const Committer&) = delete;
+  Committer& operator=(const Committer&) = delete;
+
+  // Commits the k-th chosen entry, named `name`; taken in increasing order.
+  Outcome Next(std::size_t k, const std::string& name) {
+    Outcome o = workers_ ? Commit(workers_->Take(k), name, true) : Commit(Prepare(k), name, false);
+    if (!workers_ || !o.error || o.kind == Outcome::Kind::kExists || o.shortage == Shortage::kNone)
+      return o;
+    // Once more with nothing held ahead. Short of memory, the workers end
+    // for good (their stacks and buffers go) and the rest is done serially.
+    const bool outOfMemory = o.shortage == Shortage::kMemory;
+    o = Outcome{};
+    if (outOfMemory) workers_.reset();
+    else workers_->Pause();
+    o = Commit(Prepare(k), name, false);
+    if (workers_) workers_->Resume();
+    return o;
   }
 
-  std::size_t failures = 0;
-  std::map<std::string, std::size_t> written;  // shared name -> first entry written to it
-  std::set<std::string> warned;
-  Progress progress(io.err, io.progress, chosen.size());
-  const auto say = [&](const std::string& message) {
-    progress.Clear();
-    WriteError(io.err, message);
-  };
-  for (std::size_t k = 0; k < chosen.size(); ++k) {
-    const std::size_t index = chosen[k];
-    const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
-    if (io.progress) progress.Show(k, EntryLabel(index, name));  // the label only when shown
-    // Commits a prepared entry; what is left is its outcome. An entry read
-    // ahead by a worker is checked against a change of the archive once
-    // more, right before its commit, so that a change that overtook it fails
-    // it (prepared or failed for another reason) as a serial run, which would
-    // have read it only now, fails it.
-    const auto commit = [&](Outcome o, bool readAhead) {
-      // An earlier entry of this run may have taken the name since.
-      // (An empty name would find the folder itself: it fails as it always does.)
-      if (args.keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() && Occupied(folder + name))
-        o.kind = Outcome::Kind::kExists;
-      if (readAhead && o.kind != Outcome::Kind::kRefused && o.kind != Outcome::Kind::kExists) {
-        try {
-          reader.File().CheckUnchanged();
-        } catch (...) {
-          o.kind = Outcome::Kind::kFailed;
-          o.prepared.reset();
-          o.error = std::current_exception();
-        }
-      }
-      if (o.kind != Outcome::Kind::kPrepared) return o;
-      try {
-        // With -k, nothing that appeared at the name since is replaced either.
-        // An empty name is the folder itself, which the commit refuses.
-        if (!args.keepOld || name.empty()) o.prepared->Commit();
-        else if (!o.prepared->CommitIfFree()) o.kind = Outcome::Kind::kExists;
-      } catch (...) {
-        o.error = std::current_exception();
-      }
-      o.prepared.reset();  // an uncommitted file goes now
-      return o;
-    };
-    Outcome o = workers ? commit(workers->Take(k), true) : commit(prepare(k), false);
-    if (o.error && o.kind != Outcome::Kind::kExists && workers && ForWantOfRoom(o.error)) {
-      // Once more with nothing held ahead, as a serial run would do it. Short
-      // of memory, the workers end for good (their stacks and buffers go)
-      // and the rest is done serially.
-      const bool outOfMemory = OutOfMemory(o.error);
-      o = Outcome{};
-      if (outOfMemory) workers.reset();
-      else workers->Pause();
-      o = commit(prepare(k), false);
-      if (workers) workers->Resume();
-    }
+ private:
+  Outcome Prepare(std::size_t k) const {
+    return PrepareEntry(reader_, lod::LODCat[chosen_[k]], folder_, args_);
+  }
+  Outcome Commit(Outcome o, const std::string& name, bool readAhead) const {
+    return CommitEntry(std::move(o), reader_, folder_, name, args_.keepOld, readAhead);
+  }
+
+  const lod::ArchiveReader& reader_;
+  const std::vector<std::size_t>& chosen_;
+  const ExtractArgs& args_;
+  const std::string folder_;
+  std::optional<Workers> workers_;  // last: its threads call Prepare
+};
+
+// What the user is told: the progress line, a warning for each entry
+// skipped or written over, a line for each failure, and at the end how many
+// failed.
+class Report {
+ public:
+  Report(Output& io, std::size_t total, std::vector<bool> shared)
+      : io_(io), total_(total), progress_(io.err, io.progress, total), shared_(std::move(shared)) {}
+
+  // Entry `index`, the k-th chosen, is next.
+  void Next(std::size_t k, std::size_t index, const std::string& name) {
+    if (io_.progress) progress_.Show(k, EntryLabel(index, name));  // the label only when shown
+  }
+
+  // Tells what the entry came to; false for a failure.
+  bool Tell(std::size_t index, const std::string& name, const Outcome& o) {
     switch (o.kind) {
       case Outcome::Kind::kRefused:
-        say("warning: " + QuotedEntry(index, name) + " skipped: the name could leave the folder");
-        continue;
+        Say("warning: " + QuotedEntry(index, name) + " skipped: the name could leave the folder");
+        return true;
       case Outcome::Kind::kExists:
-        say("warning: " + QuotedEntry(index, name) + " skipped: a file of that name exists");
-        continue;
+        Say("warning: " + QuotedEntry(index, name) + " skipped: a file of that name exists");
+        return true;
       case Outcome::Kind::kPrepared:
       case Outcome::Kind::kFailed:
         break;
     }
     if (o.error) {
-      say(EntryLabel(index, name) + ": " + ErrorText(o.error));
-      ++failures;
-      if (!args.keepGoing) return kFailure;
-      continue;
+      Say(EntryLabel(index, name) + ": " + ErrorText(o.error));
+      ++failures_;
+      return false;
     }
-    if (!shared[index]) continue;
-    const auto [first, isNew] = written.emplace(name, index);
-    if (!isNew && warned.insert(name).second)
-      say("warning: " + QuotedEntry(index, name) + " (entry " + std::to_string(index) +
+    if (!shared_[index]) return true;
+    const auto [first, isNew] = written_.emplace(name, index);
+    if (!isNew && warned_.insert(name).second)
+      Say("warning: " + QuotedEntry(index, name) + " (entry " + std::to_string(index) +
           ") replaces entry " + std::to_string(first->second) + " of the same name");
+    return true;
   }
-  progress.Clear();
-  if (failures == 0) return kSuccess;
-  WriteError(io.err, std::to_string(failures) + " of " + Entries(chosen.size()) + " failed");
-  return kFailure;
+
+  // The exit status, after the count of failures if there were any.
+  int Finish() {
+    progress_.Clear();
+    if (failures_ == 0) return kSuccess;
+    WriteError(io_.err, std::to_string(failures_) + " of " + Entries(total_) + " failed");
+    return kFailure;
+  }
+
+ private:
+  void Say(const std::string& message) {
+    progress_.Clear();
+    WriteError(io_.err, message);
+  }
+
+  Output& io_;
+  const std::size_t total_;
+  Progress progress_;
+  // Which entries share their name with another chosen one (SharedNames),
+  // and for each such name the first entry written to it.
+  const std::vector<bool> shared_;
+  std::map<std::string, std::size_t> written_;
+  std::set<std::string> warned_;
+  std::size_t failures_ = 0;
+};
+
+}  // namespace
+
+int RunExtract(const ExtractArgs& args, Output& io) {
+  const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
+  if (!archive) return kFailure;
+  std::vector<std::size_t> chosen;
+  if (!ChooseEntries(args.names, io.err, chosen)) return kFailure;
+  const std::optional<Plan> plan = MakePlan(args, chosen.size(), io.err);
+  if (!plan) return kFailure;
+
+  // SharedNames is made before the workers start: under an address-space
+  // limit their stacks take what is left, and a serial run would have had
+  // this memory.
+  Report report(io, chosen.size(), SharedNames(chosen));
+  Committer entries(*archive, chosen, args, *plan);
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::size_t index = chosen[k];
+    const std::string name = lod::Cp1251ToUtf8(lod::LODCat.Name(index));
+    report.Next(k, index, name);
+    if (!report.Tell(index, name, entries.Next(k, name)) && !args.keepGoing) return kFailure;
+  }
+  return report.Finish();
 }
 
 }  // namespace zorvik::cli

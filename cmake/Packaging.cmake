@@ -1,9 +1,10 @@
 # `cmake --build build --target package`: on Linux a Debian package with both
 # programs, the desktop entry, the icon, the MIME type, the manual page and the
 # completion, its Depends computed from the libraries linked; on Windows a zip
-# with the two programs and a short readme, and an installer of the same.
+# with the two programs, a short readme and the licence, and an installer of
+# the same.
 set(CPACK_PACKAGE_NAME zorvik)
-set(CPACK_PACKAGE_VENDOR "Zorvik")
+set(CPACK_PACKAGE_VENDOR "${ZORVIK_PUBLISHER}")
 set(CPACK_PACKAGE_CONTACT "${ZORVIK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer and extractor for LOD resource archives")
 # Lines of at most 80 characters: the package tools show them as they are.
@@ -23,6 +24,7 @@ if(WIN32)
     install(TARGETS zorvik RUNTIME DESTINATION .)
   endif()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   # Beside the zip, an installer of the same files (cmake/msi.cmake), where
   # this build makes the window.
   if(TARGET zorvik)
@@ -38,6 +40,7 @@ if(WIN32)
     set(CPACK_ZORVIK_MSI_NAME "zorvik-${PROJECT_VERSION}-${CPACK_ZORVIK_MSI_ARCH}.msi")
     set(CPACK_ZORVIK_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/zorvik.wxs)
     set(CPACK_ZORVIK_ICON ${PROJECT_SOURCE_DIR}/ui/resources/zorvik.ico)
+    set(CPACK_ZORVIK_PUBLISHER "${ZORVIK_PUBLISHER}")
     set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/msi.cmake)
   endif()
 else()
@@ -47,7 +50,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Debian's own files of a package: who holds the copyright and under which
-  # terms, and what changed (a native package's changelog.gz).
+  # terms (the licence's text, which Debian wants here rather than a LICENSE
+  # file), and what changed (a native package's changelog.gz).
   include(GNUInstallDirs)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})

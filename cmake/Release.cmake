@@ -1,7 +1,8 @@
 # What a release says about itself, kept in one place: the newest entry of
 # packaging/debian/changelog gives the version (checked against the
-# project's), the date and the maintainer; the AppStream id and the address
-# of the window's picture are set here. Also zorvik_install_gzipped() for the
+# project's), the date and the maintainer; LICENSE gives the copyright line
+# and the publisher (checked against packaging/debian/copyright); the
+# AppStream id and the address of the window's picture are set here. Also zorvik_install_gzipped() for the
 # manual pages and the changelog, which Debian wants compressed.
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog)
@@ -35,6 +36,23 @@ foreach(line IN LISTS changelog)
 endforeach()
 if(NOT ZORVIK_RELEASE_DATE)
   message(FATAL_ERROR "packaging/debian/changelog: the first entry has no ' -- NAME <ADDRESS>  DATE' line")
+endif()
+
+# The copyright line of LICENSE: "Copyright (c) YEAR HOLDER". The holder is
+# the publisher that the installer, the programs' version records and the
+# software centres name.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright \\(c\\) ")
+if(NOT copyright MATCHES "^Copyright \\(c\\) ([0-9]+) (.+)$")
+  message(FATAL_ERROR "LICENSE has no 'Copyright (c) YEAR HOLDER' line")
+endif()
+set(ZORVIK_COPYRIGHT "${copyright}")
+set(copyright_year "${CMAKE_MATCH_1}")
+set(ZORVIK_PUBLISHER "${CMAKE_MATCH_2}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/copyright debian_copyright
+     REGEX "^Copyright: ")
+if(NOT debian_copyright STREQUAL "Copyright: ${copyright_year} ${ZORVIK_PUBLISHER}")
+  message(FATAL_ERROR "packaging/debian/copyright says '${debian_copyright}', LICENSE says "
+                      "'${copyright}'")
 endif()
 
 # The AppStream id: reverse-DNS of where the project is published, and never

@@ -13,7 +13,7 @@ set(work ${CPACK_TOPLEVEL_DIRECTORY}/msi)
 set(msi ${CPACK_PACKAGE_DIRECTORY}/${CPACK_ZORVIK_MSI_NAME})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-foreach(name zorvik.exe zorvik-cli.exe README.txt)
+foreach(name zorvik.exe zorvik-cli.exe README.txt LICENSE.txt)
   if(NOT EXISTS ${staging}/${name})
     message(FATAL_ERROR "The installer's ${name} is not in ${staging}")
   endif()
@@ -26,7 +26,7 @@ get_filename_component(icon ${CPACK_ZORVIK_ICON} NAME)
 execute_process(
   COMMAND ${WIXL} -a ${CPACK_ZORVIK_MSI_ARCH} -D Version=${CPACK_PACKAGE_VERSION}
           -D Win64=${CPACK_ZORVIK_WIN64} -D ProgramFiles=${CPACK_ZORVIK_PROGRAM_FILES}
-          -D Staging=. -D Icon=${icon} -o ${msi} ${CPACK_ZORVIK_WXS}
+          -D Staging=. -D Icon=${icon} -D Publisher=${CPACK_ZORVIK_PUBLISHER} -o ${msi} ${CPACK_ZORVIK_WXS}
   WORKING_DIRECTORY ${work}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

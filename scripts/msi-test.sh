@@ -86,6 +86,7 @@ cmake -DCPACK_TEMPORARY_INSTALL_DIRECTORY="$work/staged" -DCPACK_TOPLEVEL_DIRECT
   -DCPACK_ZORVIK_MSI_NAME=later.msi -DCPACK_ZORVIK_MSI_ARCH="$CPACK_ZORVIK_MSI_ARCH" \
   -DCPACK_ZORVIK_WIN64="$CPACK_ZORVIK_WIN64" -DCPACK_ZORVIK_PROGRAM_FILES="$CPACK_ZORVIK_PROGRAM_FILES" \
   -DCPACK_ZORVIK_WXS="$CPACK_ZORVIK_WXS" -DCPACK_ZORVIK_ICON="$CPACK_ZORVIK_ICON" \
+  -DCPACK_ZORVIK_PUBLISHER="$CPACK_ZORVIK_PUBLISHER" \
   -P cmake/msi.cmake >/dev/null || fail "no installer of version $later_version"
 
 # The probe that finds the window an archive opened in (tests/msi/).
@@ -150,11 +151,12 @@ echo "ok   file types .lod .dod .mm6 open in: $command"
 exe_win=${command#\"}
 exe_win=${exe_win%%\"*}
 dir=$(dirname "$(winepath -u "$exe_win" 2>/dev/null)")
-for name in zorvik.exe zorvik-cli.exe README.txt; do
+for name in zorvik.exe zorvik-cli.exe README.txt LICENSE.txt; do
   [ -f "$dir/$name" ] || fail "not installed: $dir/$name"
   unzip -p "$zip" "$name" | cmp -s - "$dir/$name" || fail "$name differs from the zip's"
 done
-echo "ok   zorvik.exe, zorvik-cli.exe, README.txt in ${exe_win%\\*}, as in the zip"
+grep -qx 'MIT License' "$dir/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+echo "ok   zorvik.exe, zorvik-cli.exe, README.txt, LICENSE.txt in ${exe_win%\\*}, as in the zip"
 
 # All users' Start menu on Windows; wine puts it in the user's.
 shortcut=$(find "$WINEPREFIX/drive_c/ProgramData" "$WINEPREFIX/drive_c/users" \
@@ -199,6 +201,19 @@ iconv -f UTF-16LE -t UTF-8 "$work/uninstall.reg" | tr -d '\r' | grep -qx "\"Disp
   fail "the upgrade did not install version $later_version"
 [ -f "$dir/zorvik.exe" ] && [ -f "$shortcut" ] || fail "the upgrade lost the program or its shortcut"
 echo "ok   one Zorvik installed, version $later_version, in the same place"
+# One publisher: the add/remove entry's, and the version record of the
+# program that the shortcut starts.
+iconv -f UTF-16LE -t UTF-8 "$work/uninstall.reg" | tr -d '\r' | grep -qx "\"Publisher\"=\"$CPACK_ZORVIK_PUBLISHER\"" ||
+  fail "the add/remove entry's publisher is not $CPACK_ZORVIK_PUBLISHER"
+python3 - "$dir/zorvik.exe" "$CPACK_ZORVIK_PUBLISHER" <<'PY' || fail "zorvik.exe names no publisher $CPACK_ZORVIK_PUBLISHER"
+import re, sys
+exe, publisher = open(sys.argv[1], "rb").read(), sys.argv[2]
+# The key, its NUL and the padding to 32 bits, then the value.
+found = re.search(re.escape("CompanyName".encode("utf-16-le")) + b"(?:\0\0)+" +
+                  re.escape(publisher.encode("utf-16-le")) + b"\0\0", exe)
+sys.exit(0 if found else 1)
+PY
+echo "ok   publisher \"$CPACK_ZORVIK_PUBLISHER\" in the add/remove entry and in zorvik.exe"
 
 echo "== uninstall: msiexec /x /qn"
 "$wine" msiexec /x "$(winepath -w "$work/later/later.msi" 2>/dev/null)" /qn || fail "msiexec /x failed: $?"

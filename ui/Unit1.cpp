@@ -69,13 +69,26 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
       entries_(new EntryListModel(this)),
       window_(*this, dialogs) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(window::kCaption));
+  setWindowTitle(QString::fromUtf8(form::kCaption));
   const QIcon icon(QStringLiteral(":/zorvik.png"));
   setWindowIcon(icon);
   setFixedSize(form::kClientWidth, form::kClientHeight);
   placeOnScreen();
   setAcceptDrops(true);
 
+  createControls(icon);
+  wireControls();
+
+  // Drag folders that a killed window left behind go now; those of running
+  // windows are held and stay.
+  window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
+  dragTimer_.setSingleShot(true);
+  connect(&dragTimer_, &QTimer::timeout, this, &TForm1::removeExpiredDragFolders);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls(const QIcon& icon) {
   // The form's font where it exists, else a sans serif of the same size
   // that has Cyrillic letters.
   QFont font;
@@ -121,7 +134,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     if (previous != nullptr) setTabOrder(previous, made[c.id]);
     previous = made[c.id];
   }
+  ListView1->setFocus();
+}
 
+void TForm1::wireControls() {
   connect(Button1, &QPushButton::clicked, this, &TForm1::OpenFile);
   connect(Button3, &QPushButton::clicked, this, &TForm1::app_exit);
   connect(Button2, &QPushButton::clicked, this, &TForm1::save_file);
@@ -130,17 +146,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   // list's in-place editor; double-clicks on the list and the icon are seen
   // here as well.
   qApp->installEventFilter(this);
-
-  ListView1->setFocus();
-
-  // Drag folders that a killed window left behind go now; those of running
-  // windows are held and stay.
-  window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
-  dragTimer_.setSingleShot(true);
-  connect(&dragTimer_, &QTimer::timeout, this, &TForm1::removeExpiredDragFolders);
 }
-
-TForm1::~TForm1() = default;
 
 QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
   const QString text = QString::fromUtf8(c.text);

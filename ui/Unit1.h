@@ -104,6 +104,10 @@ class TForm1 : public QWidget, private MainView {
   void pumpEvents() override;
   void quit() override;
 
+  // Makes the form's controls, in its order, with their fonts and tab stops.
+  void createControls(const QIcon& icon);
+  // Connects the controls' clicks and keys to the window's behaviour.
+  void wireControls();
   // The widget of form control `c`; the list is made by makeList().
   QWidget* makeControl(const form::Control& c, const QIcon& icon);
   QTreeView* makeList();

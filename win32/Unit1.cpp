@@ -121,7 +121,7 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
   RECT frame{0, 0, layout::Scale(form::kClientWidth, dpi_),
              layout::Scale(form::kClientHeight, dpi_)};
   AdjustWindowRectEx(&frame, layout::kStyle, FALSE, 0);
-  CreateWindowExW(0, kClassName, Widen(window::kCaption).c_str(), layout::kStyle,
+  CreateWindowExW(0, kClassName, Widen(form::kCaption).c_str(), layout::kStyle,
                   layout::Scale(form::kLeft, dpi_), layout::Scale(form::kTop, dpi_),
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_,
                   this);
@@ -280,33 +280,22 @@ LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (form == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
-  // An exception must not unwind through the system's code that called us.
-  try {
-    return form->Handle(msg, wp, lp);
-  } catch (const std::exception& e) {
-    form->ShowFailure(&e);
-  } catch (...) {
-    form->ShowFailure(nullptr);
-  }
-  return 0;
+  // An exception must not unwind through the system's code that called us:
+  // each message runs as a command of the behaviour, whose wrapper shows a
+  // failure in the error box. The command holds one reference, which
+  // std::function keeps without allocating.
+  struct Message {
+    TForm1* form;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT result;
+  } m{form, msg, wp, lp, 0};
+  form->window_.run([&m] { m.result = m.form->OnMessage(m.msg, m.wp, m.lp); });
+  return m.result;
 }
 
-void TForm1::ShowFailure(const std::exception* failure) {
-  if (showingFailure_) return;
-  showingFailure_ = true;
-  try {
-    if (failure != nullptr)
-      window_.showError(*failure);
-    else
-      window_.showError(std::string("Unknown error"));
-  } catch (...) {
-    // Not even the box could be shown (no memory left): the message is lost,
-    // the window runs on.
-  }
-  showingFailure_ = false;
-}
-
-LRESULT TForm1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   HWND hwnd = hwnd_;
   switch (msg) {
     case WM_COMMAND:

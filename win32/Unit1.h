@@ -18,6 +18,7 @@
 
 #include "win32/DragOut.h"
 #include "window/DragFolders.h"
+#include "window/Form.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
@@ -61,8 +62,8 @@ class TForm1 : private MainView {
   // to it. Nothing leaves it: a failure in any message is shown in the
   // error box.
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  // One member per message the window handles.
-  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  // Sends each message the window handles to its member.
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnActivate(bool active);
   void OnClose();
   // Places and sizes every control and sets the fonts for dpi_.
@@ -77,8 +78,6 @@ class TForm1 : private MainView {
   LRESULT OnNotify(NMHDR* header);
   void OnGetDispInfo(LVITEMW& item);
   bool OnEndLabelEdit(const LVITEMW& item);
-  // Shows a failure that reached the window procedure.
-  void ShowFailure(const std::exception* failure);
   void CreateControls();
   void SetLabel(int id, const std::wstring& text);
   void flushProgress();
@@ -128,14 +127,10 @@ class TForm1 : private MainView {
   // During Save all: the disabled control that had the focus, and the one
   // that took it for the walk.
   HWND walkFocus_ = nullptr, walkStandIn_ = nullptr;
-  // True while the error box for a failure in the window procedure shows:
-  // the list may fail again while it repaints under the box, and one box
-  // is enough.
-  bool showingFailure_ = false;
   std::wstring dispText_;  // the text last handed to the list
   // The progress bar's maximum and position, and the position it was last
   // told (-1: none since the maximum changed).
-  int maximum_ = 100, position_ = 0, sentPosition_ = 0;
+  int maximum_ = form::kProgressMaximum, position_ = 0, sentPosition_ = 0;
   int barWidth_ = 0;     // in pixels
   ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
 };

@@ -1,6 +1,7 @@
 // The main window's form, described once and free of any toolkit: its
-// controls with their places and sizes at 96 pixels per inch, texts, fonts
-// and tab stops, the list's columns, and the texts of its dialogs. Each face
+// caption, its controls with their places and sizes at 96 pixels per inch,
+// texts, fonts and tab stops, the list's columns, and the titles and texts of
+// its dialogs and boxes. Each face
 // (Qt, Win32) builds its window from these tables; the faces' layout tests
 // read them back from the real window.
 #pragma once
@@ -34,6 +35,12 @@ enum Id : int {
   kControlCount
 };
 
+// The window's caption; an open archive's path follows it after " - ".
+inline constexpr const char* kCaption = "Зорвик LODов";
+// Label1 and Label4 while no archive is open.
+inline constexpr const char* kNoArchive = "нет";
+inline constexpr const char* kNoEntries = "0";
+
 struct Control {
   Id id;
   const char* name;  // the control's name: the object name tests find it by
@@ -53,11 +60,11 @@ inline constexpr Control kControls[] = {
     {kProgressBar1, "ProgressBar1", Kind::kProgressBar, 72, 320, 321, 17, "", false, false, false},
     {kCheckBox1, "CheckBox1", Kind::kCheckBox, 400, 272, 97, 17, "Распаковать", false, true, true},
     {kButton4, "Button4", Kind::kButton, 408, 80, 100, 25, "Сохранить все", false, true, true},
-    {kLabel4, "Label4", Kind::kLabel, 72, 320, 6, 13, "0", false, false, true},
+    {kLabel4, "Label4", Kind::kLabel, 72, 320, 6, 13, kNoEntries, false, false, true},
     {kLabel3, "Label3", Kind::kLabel, 8, 320, 56, 13, "Позиций:", true, false, true},
     {kImage1, "Image1", Kind::kIcon, 432, 304, 32, 32, "", false, false, true},
     {kLabel2, "Label2", Kind::kLabel, 8, 302, 38, 13, "Файл:", true, false, true},
-    {kLabel1, "Label1", Kind::kLabel, 72, 302, 17, 13, "нет", false, false, true},
+    {kLabel1, "Label1", Kind::kLabel, 72, 302, 17, 13, kNoArchive, false, false, true},
 };
 
 // Each control sits at the index of its id, so a face finds one by id.
@@ -100,5 +107,14 @@ inline constexpr const char* kErrorTitle = "Error";
 inline constexpr const char* kConfirmTitle = "Confirm";
 inline constexpr const char* kYes = "&Yes";
 inline constexpr const char* kNo = "&No";
+
+// The texts the window's behaviour shows in them.
+inline constexpr const char* kAppTitle = "Зорвик LOD файлов";  // the error box's caption
+inline constexpr const char* kUnknownError = "Unknown error";  // a failure of no known kind
+inline constexpr const char* kSaveAllPrompt = "Укажите каталог для записи распакованных файлов";
+inline constexpr const char* kQuitQuestion = "Завершить работу программы?";
+inline constexpr const char* kSelectOne = "Нужно выделить из списка один файл.";
+inline constexpr const char* kAboutCaption = "О программе";
+inline constexpr const char* kAboutText = "Зорвик LOD файлов. © Команда Зорвика, 2026";
 
 }  // namespace form

@@ -11,6 +11,7 @@
 #include "archive/texts.h"
 #include "window/CommandLine.h"
 #include "window/Dialogs.h"
+#include "window/Form.h"
 #include "window/MainView.h"
 
 namespace window {
@@ -32,9 +33,9 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
     w_.dialogs_.message(lod::texts::kNotLOD);
     w_.archivePath_.clear();
     w_.loaded_.reset();
-    w_.view_.setTitle(kCaption);
-    w_.view_.setArchiveText(kNoArchive);
-    w_.view_.setCountText("0");
+    w_.view_.setTitle(form::kCaption);
+    w_.view_.setArchiveText(form::kNoArchive);
+    w_.view_.setCountText(form::kNoEntries);
   }
 
   void OnCount(std::uint16_t) override {
@@ -43,7 +44,7 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
     w_.loaded_ = opened_;
     v.setArchiveText(w_.archivePath_);
     v.setCountText(std::to_string(lod::LODCount));
-    v.setTitle(std::string(kCaption) + " - " + w_.openFileName_);
+    v.setTitle(std::string(form::kCaption) + " - " + w_.openFileName_);
     v.setProgressMaximum(lod::LODCount);
     v.showProgress(true);
   }
@@ -83,22 +84,35 @@ class MainWindow::WalkGuard {
 
 MainWindow::MainWindow(MainView& view, Dialogs& dialogs) : view_(view), dialogs_(dialogs) {}
 
-void MainWindow::run(const std::function<void()>& command) {
+void MainWindow::run(const std::function<void()>& command) noexcept {
   try {
-    command();
-  } catch (const std::exception& e) {
-    showError(e);
+    try {
+      command();
+    } catch (const std::exception& e) {
+      showError(e);
+    } catch (...) {
+      showError(std::string(form::kUnknownError));
+    }
   } catch (...) {
-    showError(std::string("Unknown error"));
+    // Not even the box could be shown (no memory left): the message is
+    // lost, the window runs on.
   }
 }
 
-void MainWindow::showError(const std::exception& failure) {
-  dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(failure));
-}
+void MainWindow::showError(const std::exception& failure) { errorBox(lod::ErrorBoxText(failure)); }
 
-void MainWindow::showError(const std::string& message) {
-  dialogs_.errorBox(kAppTitle, lod::ErrorBoxText(message));
+void MainWindow::showError(const std::string& message) { errorBox(lod::ErrorBoxText(message)); }
+
+void MainWindow::errorBox(const std::string& text) {
+  // A control may fail again while it repaints under the box: one box is
+  // enough.
+  if (showingError_) return;
+  showingError_ = true;
+  struct Shown {
+    bool& flag;
+    ~Shown() { flag = false; }
+  } shown{showingError_};
+  dialogs_.errorBox(form::kAppTitle, text);
 }
 
 void MainWindow::openFile() {
@@ -130,7 +144,7 @@ void MainWindow::load(const std::string& path) {
 void MainWindow::saveFile() {
   run([this] {
     if (view_.selectedCount() != 1) {
-      dialogs_.message(kSelectOne);
+      dialogs_.message(form::kSelectOne);
       return;
     }
     const std::size_t row = view_.firstSelected();
@@ -150,7 +164,7 @@ void MainWindow::saveFile() {
 void MainWindow::saveAll() {
   run([this] {
     if (walking_) return;
-    const std::string dir = dialogs_.selectDir(kSaveAllPrompt);
+    const std::string dir = dialogs_.selectDir(form::kSaveAllPrompt);
     if (dir.empty()) return;
     const std::string folder = dir + kSeparator;
     WalkGuard guard(*this);
@@ -214,13 +228,13 @@ bool MainWindow::close() {
 }
 
 void MainWindow::about() {
-  run([this] { dialogs_.about(kAboutCaption, kAboutText); });
+  run([this] { dialogs_.about(form::kAboutCaption, form::kAboutText); });
 }
 
 void MainWindow::formKey(char& key) {
   if (key != kEsc) return;
   run([this] {
-    if (dialogs_.confirm(kQuitQuestion)) requestQuit();
+    if (dialogs_.confirm(form::kQuitQuestion)) requestQuit();
   });
 }
 

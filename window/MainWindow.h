@@ -23,16 +23,7 @@ class MainView;
 
 namespace window {
 
-// The program's texts.
-inline constexpr const char* kAppTitle = "Зорвик LOD файлов";  // the error box's caption
-inline constexpr const char* kCaption = "Зорвик LODов";
-inline constexpr const char* kNoArchive = "нет";
-inline constexpr const char* kSaveAllPrompt = "Укажите каталог для записи распакованных файлов";
-inline constexpr const char* kQuitQuestion = "Завершить работу программы?";
-inline constexpr const char* kSelectOne = "Нужно выделить из списка один файл.";
-inline constexpr const char* kAboutCaption = "О программе";
-inline constexpr const char* kAboutText = "Зорвик LOD файлов. © Команда Зорвика, 2026";
-
+// The texts it shows are the form's (window/Form.h).
 inline constexpr char kEsc = 27;
 inline constexpr char kEnter = 13;
 
@@ -82,8 +73,10 @@ class MainWindow {
   const std::string& archivePath() const { return archivePath_; }
 
   // Runs `command`; a failure that leaves it is shown in the error box.
-  void run(const std::function<void()>& command);
-  // Shows a failure in the error box, as run() does.
+  // Nothing leaves run(), not even a failure of the box itself.
+  void run(const std::function<void()>& command) noexcept;
+  // Shows a failure in the error box, as run() does; nothing while an
+  // error box shows already.
   void showError(const std::exception& failure);
   void showError(const std::string& message);
 
@@ -95,6 +88,7 @@ class MainWindow {
   const lod::io::FileVersion* loadedVersion() const { return loaded_ ? &*loaded_ : nullptr; }
   void walk();
   void requestQuit();
+  void errorBox(const std::string& text);
 
   MainView& view_;
   Dialogs& dialogs_;
@@ -108,6 +102,7 @@ class MainWindow {
   std::optional<lod::io::FileVersion> loaded_;
   bool walking_ = false;
   bool quitPending_ = false;
+  bool showingError_ = false;
 };
 
 // Splits a path confirmed in the save dialog after its last separator:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -556,6 +557,35 @@ TEST(MainWindowFailures, NothingLeavesACommand) {
   EXPECT_EQ(dialogs.log, (Log{"error:Зорвик LOD файлов|no dialog.",
                               "error:Зорвик LOD файлов|Unknown error."}));
   EXPECT_FALSE(window.walking());
+}
+
+TEST(MainWindowFailures, OneErrorBoxAtATime) {
+  // A failure while the box shows (a control repainting under it) shows no
+  // second box; the next failure after the box has gone shows its own.
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window(view, dialogs);
+  int shown = 0;
+  dialogs.onShow = [&](const std::string&) {
+    if (shown++ == 0) window.run([] { throw std::runtime_error("under the box"); });
+  };
+  window.run([] { throw std::runtime_error("first"); });
+  window.run([] { throw std::runtime_error("next"); });
+  EXPECT_EQ(dialogs.log, (Log{"error:Зорвик LOD файлов|first.", "error:Зорвик LOD файлов|next."}));
+}
+
+TEST(MainWindowFailures, NothingLeavesWhenTheBoxFails) {
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window(view, dialogs);
+  dialogs.onShow = [](const std::string&) { throw std::bad_alloc(); };
+  EXPECT_NO_THROW(window.run([] { throw std::runtime_error("no box"); }));
+  EXPECT_NO_THROW(window.run([] { throw 42; }));
+  EXPECT_NO_THROW(window.openFile());
+  // The box shows again once it can.
+  dialogs.onShow = nullptr;
+  window.run([] { throw std::runtime_error("shown"); });
+  EXPECT_EQ(dialogs.log.back(), "error:Зорвик LOD файлов|shown.");
 }
 
 TEST(SplitPath, CutsAfterTheLastSeparator) {
