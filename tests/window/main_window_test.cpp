@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, SavesRefuseAnArchiveChangedSinceTheLoad) {
       if (command == "save") {
         for (std::size_t row = 0; row < 3; ++row) {
           view.selected = {row};
-          dialogs.saveAnswers.push_back((out / view.rows[row]).string());
+          dialogs.saveAnswers.push_back(out.folder() + view.rows[row]);  // UTF-8, as a dialog gives it
           window.saveFile();
         }
         Log expected{"save:readme.txt", "save:sprite.bmp", "save:Привет.txt"};
