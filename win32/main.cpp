@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/catalog.h"
+#include "archive/errors.h"
 #include "archive/utf8.h"
 #include "win32/Unit1.h"
 #include "win32/Win32Dialogs.h"
@@ -45,7 +46,14 @@ void Say(DWORD stream, const std::string& text, UINT boxIcon) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  const std::vector<std::string> args = lod::io::CommandLineArguments(GetCommandLineW());
+  std::vector<std::string> args;
+  try {
+    args = lod::io::CommandLineArguments(GetCommandLineW());
+  } catch (const lod::EInOutError&) {
+    // A name that is not valid UTF-16 names no file; nothing would open it.
+    Say(STD_ERROR_HANDLE, "zorvik: an argument is not valid Unicode\n", MB_ICONERROR);
+    return window::kUsageError;
+  }
   const window::CommandLine line = window::ParseCommandLine(args);
   Say(STD_OUTPUT_HANDLE, line.out, MB_ICONINFORMATION);
   Say(STD_ERROR_HANDLE, line.err,
