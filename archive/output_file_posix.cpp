@@ -109,8 +109,9 @@ OutputFile::OutputFile(const std::string& finalPath, const FileId& mustNotBe)
   if (!NamedTempForced() && ProcFdUsable()) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      // Locked already, for the moment it takes a temporary name.
-      ::flock(fd, LOCK_EX | LOCK_NB);
+      // Not locked yet: no sweep can see a file without a name, and most
+      // take their final name straight away. The lock comes before a
+      // temporary name does (Finish).
       handle_ = fd;
       return;
     }
@@ -175,6 +176,8 @@ bool OutputFile::Finish(bool replace) {
     if (errno != EEXIST) ThrowErrno(finalPath_);
     if (!replace) return false;
     CheckFinalName(finalPath_, mustNotBe_);
+    // Locked before it has a name that a sweep would take.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const int linked = CreateTemp(tempPath_, tempSlot_, ParentOf(finalPath_), [&](const std::string& path) {
       return LinkUnnamed(fd, path) ? 0 : -1;
     });

@@ -23,7 +23,9 @@ void StartWithSignalsHeldBack(const std::function<void()>& start);
 
 // How many more files this process may open at once, less a few kept for the
 // program's own use (its archive, listing a folder, committing a file): 0 when
-// that leaves none. SIZE_MAX where the system sets no small limit.
+// that leaves none; SIZE_MAX where the system sets no limit. Counted from
+// the system's list of open descriptors where it has one (Linux), so the
+// cost does not grow with the limit.
 std::size_t OpenFileBudget();
 
 }  // namespace lod::io

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -41,14 +42,24 @@ std::size_t OpenFileBudget() {
   // listing with one of its files, the descriptor that keeps a file locked
   // while it takes its name, and a few to spare.
   constexpr std::size_t kKept = 8;
-  // Counting the open descriptors one by one is cheap up to this many.
+  // Without the system's list of open descriptors, counting them one by one
+  // is cheap up to this many.
   constexpr rlim_t kCounted = 1 << 16;
   rlimit rl;
-  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > kCounted)
-    return SIZE_MAX;
-  std::size_t free = 0;
-  for (int fd = 0; fd < static_cast<int>(rl.rlim_cur); ++fd)
-    if (::fcntl(fd, F_GETFD) < 0) ++free;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  std::size_t open = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    // One listing, however high the limit.
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') ++open;
+    ::closedir(dir);
+    open -= open > 0 ? 1 : 0;  // the listing's own
+  } else {
+    if (rl.rlim_cur > kCounted) return SIZE_MAX;
+    for (int fd = 0; fd < static_cast<int>(rl.rlim_cur); ++fd)
+      if (::fcntl(fd, F_GETFD) >= 0) ++open;
+  }
+  const std::size_t free = rl.rlim_cur > open ? static_cast<std::size_t>(rl.rlim_cur) - open : 0;
   return free > kKept ? free - kKept : 0;
 }
 

@@ -392,6 +392,37 @@ TEST_F(FaultsTest, AnArchiveRewrittenWhileASaveReadsItFailsTheSave) {
   EXPECT_TRUE(seen) << "every save finished before the archive was rewritten";
 }
 
+// The files the process may still open under its limit: the limit less the
+// descriptors open now and the few the program keeps for itself, whatever
+// the limit, and one fewer for each file opened meanwhile.
+TEST(OpenFileBudget, IsTheLimitLessWhatIsOpen) {
+  rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  std::size_t open = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++open;
+  }
+  --open;  // the listing's own
+  const auto limitTo = [&](rlim_t soft) {
+    const rlimit rl{soft, old.rlim_max};
+    return ::setrlimit(RLIMIT_NOFILE, &rl) == 0;
+  };
+  for (const rlim_t spare : {40u, 20000u}) {
+    SCOPED_TRACE(spare);
+    if (open + spare > old.rlim_max || !limitTo(open + spare)) continue;
+    EXPECT_EQ(lod::io::OpenFileBudget(), spare - 8);
+    std::vector<int> opened;
+    for (int i = 0; i < 5; ++i) opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(lod::io::OpenFileBudget(), spare - 8 - 5);
+    for (const int fd : opened) ::close(fd);
+  }
+  // At the limit: none left, and no descriptor to list them with.
+  ASSERT_TRUE(limitTo(open));
+  EXPECT_EQ(lod::io::OpenFileBudget(), 0u);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+}
+
 TEST_F(FaultsTest, ReadOnlyFileSystemAsDestination) {
   lodtest::SmallTmpfs media;
   if (!media.available()) GTEST_SKIP() << "cannot mount here";
