@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <exception>
+#include <memory>
 
 #include "archive/catalog.h"
 #include "archive/errors.h"
@@ -9,12 +10,6 @@
 #include "archive/texts.h"
 
 namespace zorvik::cli {
-namespace {
-
-// A load that tells nothing: its failures are told by what it returns.
-class LoadOutcome final : public lod::TLODLoadEvents {};
-
-}  // namespace
 
 std::unique_ptr<lod::ArchiveReader> LoadArchive(const std::string& archive, std::ostream& err) {
   // As the path-taking load tells a missing file from one that will not open.
@@ -22,10 +17,10 @@ std::unique_ptr<lod::ArchiveReader> LoadArchive(const std::string& archive, std:
     WriteError(err, lod::texts::kFileNotFound);
     return nullptr;
   }
-  LoadOutcome outcome;
+  lod::TLODLoadEvents quiet;  // failures are told by what the load returns
   try {
     auto reader = std::make_unique<lod::ArchiveReader>(archive);
-    if (lod::LoadLOD(reader->File(), outcome)) return reader;
+    if (lod::LoadLOD(reader->File(), quiet)) return reader;
   } catch (const std::exception& e) {
     WriteError(err, lod::ErrorBoxText(e));
     return nullptr;

@@ -44,6 +44,17 @@ class ShellTest : public ::testing::Test {
   // at 48 into every entry, also into one shorter than that.
   void Archive(const LodBuilder& b) { WriteFile(archive, b.Build() + std::string(64, '\0')); }
   std::vector<std::string> OutFiles() const { return lodtest::FilesIn(out.path()); }
+  // A bash script that loads bash-completion and our completion, with the
+  // program on PATH, then runs `body`; empty where this machine has no bash
+  // or no bash-completion.
+  std::string CompletionScript(const std::string& body) const {
+    const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
+    if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0) return {};
+    return "export LC_ALL=C.UTF-8\n"
+           "source " + std::string(kBashCompletion) + "\n"
+           "source " ZORVIK_COMPLETION_PATH "\n"
+           "PATH=" + fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":$PATH\n" + body;
+  }
 
   TempDir src, out;
   std::string archive = (src / "game.lod").string();
@@ -559,20 +570,15 @@ LodBuilder CompletionArchive() {
 // are: the word typed so far is compared unquoted, and each completion is
 // quoted for the quote left open in it, or as a whole word.
 TEST_F(ShellTest, BashCompletionQuotesEntryNames) {
-  const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
-  if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0)
-    GTEST_SKIP() << "no bash or bash-completion";
+  const std::string text = CompletionScript(
+      "COMP_WORDS=(zorvik-cli cat \"$ZORVIK_ARCHIVE\" \"$ZORVIK_CUR\"); COMP_CWORD=3\n"
+      "COMP_LINE=\"zorvik-cli cat $ZORVIK_ARCHIVE $ZORVIK_CUR\"; COMP_POINT=${#COMP_LINE}\n"
+      "_zorvik_cli\n"
+      "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  if (text.empty()) GTEST_SKIP() << "no bash or bash-completion";
   Archive(CompletionArchive());
   const fs::path script = src / "complete.sh";
-  WriteFile(script,
-            "export LC_ALL=C.UTF-8\n"
-            "source " + std::string(kBashCompletion) + "\n"
-            "source " ZORVIK_COMPLETION_PATH "\n"
-            "PATH=" + fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":$PATH\n"
-            "COMP_WORDS=(zorvik-cli cat \"$ZORVIK_ARCHIVE\" \"$ZORVIK_CUR\"); COMP_CWORD=3\n"
-            "COMP_LINE=\"zorvik-cli cat $ZORVIK_ARCHIVE $ZORVIK_CUR\"; COMP_POINT=${#COMP_LINE}\n"
-            "_zorvik_cli\n"
-            "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  WriteFile(script, text);
   struct Case {
     std::string typed;
     std::string offered;  // each completion followed by '|'
@@ -611,24 +617,19 @@ TEST_F(ShellTest, BashCompletionQuotesEntryNames) {
 // kind, steps over that value to find the archive, and offers entry names
 // only to a subcommand that takes NAMEs.
 TEST_F(ShellTest, BashCompletionOffersTheProgramsOptions) {
-  const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
-  if (!fs::exists(kBashCompletion) || std::system("bash -c true") != 0)
-    GTEST_SKIP() << "no bash or bash-completion";
+  // The words arrive one a line; the last is the one being completed.
+  const std::string text = CompletionScript(
+      "cd " + out.folder() + "\n"
+      "mapfile -t COMP_WORDS <<<\"$ZORVIK_WORDS\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+      "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
+      "_zorvik_cli\n"
+      "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  if (text.empty()) GTEST_SKIP() << "no bash or bash-completion";
   Archive(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
   fs::create_directory(out / "sub");
   WriteFile(out / "file.txt", "");
-  // The words arrive one a line; the last is the one being completed.
   const fs::path script = src / "complete.sh";
-  WriteFile(script,
-            "export LC_ALL=C.UTF-8\n"
-            "source " + std::string(kBashCompletion) + "\n"
-            "source " ZORVIK_COMPLETION_PATH "\n"
-            "PATH=" + fs::path(ZORVIK_CLI_PATH).parent_path().string() + ":$PATH\n"
-            "cd " + out.folder() + "\n"
-            "mapfile -t COMP_WORDS <<<\"$ZORVIK_WORDS\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-            "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
-            "_zorvik_cli\n"
-            "for c in \"${COMPREPLY[@]}\"; do printf '%s|' \"$c\"; done\n");
+  WriteFile(script, text);
   struct Case {
     std::vector<std::string> words;
     std::string offered;  // each completion followed by '|'
