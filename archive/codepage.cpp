@@ -54,6 +54,33 @@ constexpr std::array<Utf8Of, 256> MakeTable() {
 
 constexpr std::array<Utf8Of, 256> kUtf8 = MakeTable();
 
+// Cyrillic capitals (U+0400 to U+042F, and Ґ) and their small letters.
+constexpr char32_t SmallOf(char32_t capital) {
+  if (capital >= 0x0400 && capital < 0x0410) return capital + 0x50;
+  if (capital >= 0x0410 && capital < 0x0430) return capital + 0x20;
+  if (capital == 0x0490) return 0x0491;
+  return 0;
+}
+
+constexpr bool InCodePage(char32_t c) {
+  for (const std::uint16_t u : kHighHalf)
+    if (u == c) return true;
+  return false;
+}
+
+// The small letter of each character of U+0400 to U+04FF whose capital and
+// small letter the code page both hold; 0 for the others.
+constexpr std::array<char16_t, 0x100> MakeCyrillicSmall() {
+  std::array<char16_t, 0x100> t{};
+  for (const std::uint16_t u : kHighHalf) {
+    const char32_t small = SmallOf(u);
+    if (small != 0 && InCodePage(small)) t[u - 0x0400] = static_cast<char16_t>(small);
+  }
+  return t;
+}
+
+constexpr std::array<char16_t, 0x100> kCyrillicSmall = MakeCyrillicSmall();
+
 }  // namespace
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
@@ -61,6 +88,31 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (const unsigned char b : bytes) out.append(kUtf8[b].bytes, kUtf8[b].size);
   return out;
+}
+
+Utf8Char DecodeUtf8At(std::string_view s, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = byte(at);
+  // Length of the sequence that starts here, and the least code point it may hold.
+  std::size_t len = 1;
+  char32_t cp = c, least = 0;
+  if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
+  else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
+  else if (c >= 0x80) return {c, 0};
+  if (at + len > s.size()) return {c, 0};
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(at + k) & 0xC0) != 0x80) return {c, 0};
+    cp = (cp << 6) | (byte(at + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {c, 0};
+  return {cp, len};
+}
+
+char32_t FoldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
+  if (c >= 0x0400 && c < 0x0500 && kCyrillicSmall[c - 0x0400] != 0) return kCyrillicSmall[c - 0x0400];
+  return c;
 }
 
 }  // namespace lod

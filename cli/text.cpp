@@ -18,25 +18,6 @@ void WriteError(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << '\n' << std::flush;
 }
 
-Utf8Char DecodeUtf8At(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = byte(at);
-  // Length of the sequence that starts here, and the least code point it may hold.
-  std::size_t len = 1;
-  char32_t cp = c, least = 0;
-  if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, least = 0x10000;
-  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, least = 0x800;
-  else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, least = 0x80;
-  else if (c >= 0x80) return {c, 0};
-  if (at + len > s.size()) return {c, 0};
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(at + k) & 0xC0) != 0x80) return {c, 0};
-    cp = (cp << 6) | (byte(at + k) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {c, 0};
-  return {cp, len};
-}
-
 std::string Printable(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());

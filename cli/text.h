@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "archive/codepage.h"
+
 namespace zorvik::cli {
 
-// One UTF-8 sequence at s[at]: its code point and its length in bytes, or a
-// length of 0 for a byte that starts no valid sequence (a stray continuation
-// byte, an invalid lead, an overlong form, a surrogate, a cut sequence).
-struct Utf8Char {
-  char32_t cp;
-  std::size_t length;
-};
-Utf8Char DecodeUtf8At(std::string_view s, std::size_t at);
+// UTF-8 is read as the core reads it (archive/codepage.h).
+using lod::DecodeUtf8At;
+using lod::Utf8Char;
 
 inline constexpr const char* kProgramName = "zorvik-cli";
 

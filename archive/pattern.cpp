@@ -1,16 +1,18 @@
-#include "cli/pattern.h"
+#include "archive/pattern.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
-#include "cli/text.h"
+#include "archive/codepage.h"
 
-namespace zorvik::cli {
+namespace lod {
 namespace {
 
-// Code points of UTF-8 text; a byte that starts no valid sequence stands for
-// itself, moved out of the way of every real character.
-std::u32string Decode(std::string_view s) {
+// Code points of UTF-8 text, folded when case is ignored; a byte that starts
+// no valid sequence stands for itself, moved out of the way of every real
+// character.
+std::u32string Decode(std::string_view s, Case letters) {
   constexpr char32_t kStrayByte = 0x110000;
   std::u32string out;
   out.reserve(s.size());
@@ -20,17 +22,35 @@ std::u32string Decode(std::string_view s) {
       out += kStrayByte + static_cast<unsigned char>(s[i]);
       ++i;
     } else {
-      out += ch.cp;
+      out += letters == Case::kIgnored ? FoldCase(ch.cp) : ch.cp;
       i += ch.length;
     }
   }
   return out;
 }
 
+// The capital of a small letter that FoldCase folds to it; other characters
+// are themselves. Only sets ask: everything else compares folded.
+char32_t CapitalOf(char32_t small) {
+  static const std::array<char32_t, 0x100> kCyrillic = [] {
+    std::array<char32_t, 0x100> t{};
+    for (char32_t c = 0x0400; c < 0x0500; ++c) t[c - 0x0400] = c;
+    for (char32_t c = 0x0400; c < 0x0500; ++c)
+      if (FoldCase(c) != c) t[FoldCase(c) - 0x0400] = c;
+    return t;
+  }();
+  if (small >= U'a' && small <= U'z') return small - (U'a' - U'A');
+  if (small >= 0x0400 && small < 0x0500) return kCyrillic[small - 0x0400];
+  return small;
+}
+
 // Matches a bracket expression that starts at p[at] == '['. Returns false
 // with `end` == at when there is no closing ']' (the '[' is then a literal);
 // otherwise sets `end` just past the ']' and `hit` to whether c is in the set.
-bool Bracket(const std::u32string& p, std::size_t at, char32_t c, std::size_t& end, bool& hit) {
+// Ignoring case, c comes folded and the set holds it in either case.
+bool Bracket(const std::u32string& p, std::size_t at, char32_t c, Case letters, std::size_t& end,
+             bool& hit) {
+  const char32_t capital = letters == Case::kIgnored ? CapitalOf(c) : c;
   std::size_t i = at + 1;
   const bool negate = i < p.size() && (p[i] == U'!' || p[i] == U'^');
   if (negate) ++i;
@@ -47,7 +67,7 @@ bool Bracket(const std::u32string& p, std::size_t at, char32_t c, std::size_t& e
       i += 2;
       if (hi == U'\\' && i < p.size()) hi = p[i++];
     }
-    if (lo <= c && c <= hi) in = true;
+    if ((lo <= c && c <= hi) || (lo <= capital && capital <= hi)) in = true;
   }
   if (i >= p.size()) {
     end = at;
@@ -59,21 +79,21 @@ bool Bracket(const std::u32string& p, std::size_t at, char32_t c, std::size_t& e
 }
 
 // One character of the pattern at p[i] against c; sets `next` past it.
-bool One(const std::u32string& p, std::size_t i, char32_t c, std::size_t& next) {
+bool One(const std::u32string& p, std::size_t i, char32_t c, Case letters, std::size_t& next) {
   if (p[i] == U'?') {
     next = i + 1;
     return true;
   }
   if (p[i] == U'[') {
     bool hit = false;
-    if (Bracket(p, i, c, next, hit)) return hit;
+    if (Bracket(p, i, c, letters, next, hit)) return hit;
   }
   if (p[i] == U'\\') {
     if (i + 1 == p.size()) return false;  // a lone '\' at the end matches nothing, as in fnmatch
     ++i;
   }
   next = i + 1;
-  return p[i] == c;
+  return (letters == Case::kIgnored ? FoldCase(p[i]) : p[i]) == c;
 }
 
 }  // namespace
@@ -82,7 +102,8 @@ bool IsPattern(std::string_view text) {
   return text.find_first_of("*?[") != std::string_view::npos;
 }
 
-Pattern::Pattern(std::string_view pattern) : p_(Decode(pattern)) {}
+Pattern::Pattern(std::string_view pattern, Case letters)
+    : p_(Decode(pattern, Case::kSensitive)), case_(letters) {}
 
 bool MatchPattern(std::string_view pattern, std::string_view name) {
   return Pattern(pattern).Matches(name);
@@ -90,7 +111,7 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
 
 bool Pattern::Matches(std::string_view name) const {
   const std::u32string& p = p_;
-  const std::u32string s = Decode(name);
+  const std::u32string s = Decode(name, case_);
   // The usual greedy walk: on a mismatch, go back to the last '*' and let it
   // take one more character. Linear in practice, never exponential.
   std::size_t pi = 0, si = 0;
@@ -100,7 +121,7 @@ bool Pattern::Matches(std::string_view name) const {
     if (pi < p.size() && p[pi] == U'*') {
       starP = ++pi;
       starS = si;
-    } else if (pi < p.size() && One(p, pi, s[si], next)) {
+    } else if (pi < p.size() && One(p, pi, s[si], case_, next)) {
       pi = next;
       ++si;
     } else if (starP != std::u32string::npos) {
@@ -114,4 +135,16 @@ bool Pattern::Matches(std::string_view name) const {
   return pi == p.size();
 }
 
-}  // namespace zorvik::cli
+NameSearch::NameSearch(std::string_view text)
+    : empty_(text.empty()),
+      isPattern_(IsPattern(text)),
+      pattern_(isPattern_ ? text : std::string_view(), Case::kIgnored),
+      folded_(isPattern_ ? std::u32string() : Decode(text, Case::kIgnored)) {}
+
+bool NameSearch::Matches(std::string_view name) const {
+  if (empty_) return false;
+  if (isPattern_) return pattern_.Matches(name);
+  return Decode(name, Case::kIgnored).find(folded_) != std::u32string::npos;
+}
+
+}  // namespace lod

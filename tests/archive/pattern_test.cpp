@@ -1,0 +1,123 @@
+// The name matcher's case-insensitive side: the letters code page 1251
+// folds, patterns that ignore case, and the plain search of Find. The
+// case-sensitive rules are zorvik-cli's, tested with its patterns.
+#include "archive/pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "archive/codepage.h"
+
+namespace {
+
+char32_t CharOfByte(unsigned char b) {
+  const std::string utf8 = lod::Cp1251ToUtf8(std::string(1, static_cast<char>(b)));
+  return lod::DecodeUtf8At(utf8, 0).cp;
+}
+
+// Every capital of the code page folds onto its small letter, which the code
+// page also holds, and nothing else folds: 26 Latin, 32 А to Я, and the 15
+// pairs Ё Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ Ґ.
+TEST(FoldCase, FoldsExactlyTheCapitalsOfTheCodePage) {
+  int capitals = 0;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = CharOfByte(static_cast<unsigned char>(b));
+    const char32_t small = lod::FoldCase(c);
+    EXPECT_EQ(lod::FoldCase(small), small) << std::hex << b;
+    if (small == c) continue;
+    ++capitals;
+    int holders = 0;
+    for (int o = 0; o < 256; ++o) holders += CharOfByte(static_cast<unsigned char>(o)) == small;
+    EXPECT_EQ(holders, 1) << "the small letter of byte " << std::hex << b << " is in the code page";
+  }
+  EXPECT_EQ(capitals, 26 + 32 + 15);
+  // Letters outside the code page stay as they are, though Unicode pairs them.
+  for (const char32_t c : {U'Ä', U'Ѐ', U'Ѝ', U'Ω', U'µ'}) EXPECT_EQ(lod::FoldCase(c), c);
+}
+
+TEST(Pattern, IgnoringCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.TXT", "карта.txt", true},
+      {"КАРТА.*", "карта.txt", true},
+      {"ЁЂЃЄЅІЇЈЉЊЋЌЎЏҐ*", "ёђѓєѕіїјљњћќўџґ", true},
+      {"ёђѓєѕіїјљњћќўџґ*", "ЁЂЃЄЅІЇЈЉЊЋЌЎЏҐ", true},
+      {"ABCXYZ?", "abcxyzQ", true},
+      {"Ä*", "ä", false},  // not a letter of the code page
+      {"[А-Я]*", "жук", true},  // a set holds a letter in either case
+      {"[а-я]*", "ЖУК", true},
+      {"[!а-я]*", "ЖУК", false},
+      {"[Ё]", "ё", true},
+      {"[a-c]", "B", true},
+      {"[a-c]", "D", false},
+      {"\\A", "a", true},  // an escaped letter folds too
+      {"?", "\xff", true},
+      {"\xff", "\xff", true},  // bytes that are not UTF-8 still match themselves
+      {"x*", "X\xc3", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lod::Pattern(c.pattern, lod::Case::kIgnored).Matches(c.name), c.match)
+        << c.pattern << " ~ " << c.name;
+  // The default stays case-sensitive: zorvik-cli's NAME arguments.
+  EXPECT_FALSE(lod::Pattern("*.TXT").Matches("a.txt"));
+  EXPECT_FALSE(lod::MatchPattern("Карта.txt", "карта.txt"));
+}
+
+// On random ASCII patterns and names: ignoring case, a name matches exactly
+// when every way of writing its letters does, and whenever it matches with
+// case.
+TEST(Pattern, IgnoringCaseIsTheSameForEveryCaseOfTheName) {
+  std::mt19937 rng(20261217);
+  const std::string patternChars = "aAbBzZ*?[]!-\\";
+  const std::string nameChars = "aAbBzZ-]!";
+  for (int i = 0; i < 100000; ++i) {
+    std::string p, n;
+    for (int k = static_cast<int>(rng() % 7); k > 0; --k) p += patternChars[rng() % patternChars.size()];
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k) n += nameChars[rng() % nameChars.size()];
+    const lod::Pattern folded(p, lod::Case::kIgnored);
+    const bool match = folded.Matches(n);
+    if (lod::MatchPattern(p, n)) {
+      ASSERT_TRUE(match) << "[" << p << "] ~ [" << n << "]";
+    }
+    std::string flipped = n;
+    for (char& ch : flipped)
+      if (std::isalpha(static_cast<unsigned char>(ch)) && rng() % 2) ch ^= 0x20;
+    ASSERT_EQ(folded.Matches(flipped), match) << "[" << p << "] ~ [" << n << "] / [" << flipped << "]";
+  }
+}
+
+TEST(NameSearch, PlainTextAnywhereOrAPatternOnTheWholeName) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"карта", "Карта.txt", true},
+      {"icon", "icon.bmp", true},
+      {"ICON", "my_Icon.BMP", true},
+      {"con.b", "icon.bmp", true},
+      {"ё", "ЁЖ.pcx", true},
+      {"icons", "icon.bmp", false},
+      {"", "icon.bmp", false},  // empty text finds nothing
+      {"*.bmp", "ICON.BMP", true},
+      {"*.bm", "icon.bmp", false},  // a pattern is on the whole name
+      {"icon*", "my_icon.bmp", false},
+      {"?con.bmp", "Icon.bmp", true},
+      {"[", "a[b", false},  // a '[' makes it a pattern: the whole name is "["
+      {"[", "[", true},
+      {"\xff", "a\xff", true},  // bytes that are not UTF-8 are found as themselves
+      {"\xd0", "Карта", false},  // a byte is not found inside a character
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lod::NameSearch(c.text).Matches(c.name), c.match) << c.text << " ~ " << c.name;
+}
+
+}  // namespace
