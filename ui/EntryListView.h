@@ -21,6 +21,9 @@ class EntryListView : public QTreeView {
   // True when `index`'s cell cannot show its whole text.
   bool isCut(const QModelIndex& index) const;
 
+  // True while the in-place editor is open: its keys are its own.
+  bool isEditing() const { return state() == EditingState; }
+
  protected:
   bool viewportEvent(QEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -27,6 +28,7 @@
 #include "archive/codepage.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
+#include "ui/FindDialog.h"
 #include "window/DragFolders.h"
 #include "window/Form.h"
 #include "window/Placement.h"
@@ -351,7 +353,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // key travels on to the parents and passes here again.
       QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
       if (watched != target) break;
-      char key = TypedChar(*static_cast<QKeyEvent*>(event));
+      // Ctrl+F is Find, and no character, except in the in-place editor,
+      // whose keys are its own.
+      const auto* press = static_cast<QKeyEvent*>(event);
+      if (press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_F) &&
+          !static_cast<const EntryListView*>(ListView1)->isEditing()) {
+        find();
+        return true;
+      }
+      char key = TypedChar(*press);
       if (key == 0) break;
       // The question on Esc runs a dialog of its own, during which the
       // control that got the key may be destroyed: the list's in-place
@@ -412,4 +422,57 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (isSavingAll() || path.isEmpty()) return;
   event->acceptProposedAction();
   OpenArchive(path);
+}
+
+// Find.
+
+void TForm1::find() { window_.find(); }
+
+std::size_t TForm1::rowCount() const { return static_cast<std::size_t>(entries_->rowCount()); }
+
+std::optional<std::size_t> TForm1::currentRow() const {
+  const QModelIndex current = ListView1->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return static_cast<std::size_t>(current.row());
+}
+
+void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
+  // Runs of neighbouring rows as one range each: selecting a whole list of
+  // 65535 rows is then one range, not 65535.
+  QItemSelection selection;
+  const int last = static_cast<int>(std::size(form::kColumns)) - 1;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i + 1;
+    while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+    selection.select(entries_->index(static_cast<int>(rows[i]), 0),
+                     entries_->index(static_cast<int>(rows[j - 1]), last));
+    i = j;
+  }
+  QItemSelectionModel* model = ListView1->selectionModel();
+  const QModelIndex at = entries_->index(static_cast<int>(current), 0);
+  model->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  model->select(selection, QItemSelectionModel::ClearAndSelect);
+  ListView1->scrollTo(at);
+}
+
+void TForm1::focusList() {
+  activateWindow();
+  ListView1->setFocus();
+}
+
+void TForm1::showFind() {
+  if (findDialog_ == nullptr) {
+    const auto answer = [this](std::string (window::Find::*action)(const std::string&)) {
+      return [this, action](const std::string& text) {
+        std::string said;
+        window_.run([&] { said = (find_.*action)(text); });
+        return said;
+      };
+    };
+    findDialog_ = new FindDialog({.next = answer(&window::Find::next),
+                                  .selectAll = answer(&window::Find::selectAll),
+                                  .closed = [this] { window_.run([&] { find_.close(); }); }},
+                                 this);
+  }
+  findDialog_->showAndFocus();
 }

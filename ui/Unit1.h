@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "window/DragFolders.h"
+#include "window/Find.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
 class Dialogs;
 class EntryListModel;
+class FindDialog;
 class QCheckBox;
 class QIcon;
 class QLabel;
@@ -58,6 +60,10 @@ class TForm1 : public QWidget, private MainView {
 
   // True while "Сохранить все" walks the catalog.
   bool isSavingAll() const { return window_.walking(); }
+
+  // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
+  void find();
+  FindDialog* findDialog() const { return findDialog_; }
 
  public slots:
   void OpenFile();      // "Открыть"
@@ -103,6 +109,11 @@ class TForm1 : public QWidget, private MainView {
   void setWalking(bool walking) override;
   void pumpEvents() override;
   void quit() override;
+  std::size_t rowCount() const override;
+  std::optional<std::size_t> currentRow() const override;
+  void selectRows(const std::vector<std::size_t>& rows, std::size_t current) override;
+  void focusList() override;
+  void showFind() override;
 
   // Makes the form's controls, in its order, with their fonts and tab stops.
   void createControls(const QIcon& icon);
@@ -130,6 +141,8 @@ class TForm1 : public QWidget, private MainView {
   QTimer dragTimer_;
   void removeExpiredDragFolders();
   window::MainWindow window_;
+  window::Find find_{*this};
+  FindDialog* findDialog_ = nullptr;
 };
 
 // The one window of the program, while it exists.

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 class MainView {
  public:
@@ -43,4 +45,17 @@ class MainView {
   virtual void pumpEvents() = 0;
   // Ends the program's message loop.
   virtual void quit() = 0;
+
+  // Find (window/Find.h): the list's rows, its current row, the selection.
+  virtual std::size_t rowCount() const = 0;
+  // The row the keyboard is on; none before the list has one.
+  virtual std::optional<std::size_t> currentRow() const = 0;
+  // Selects exactly `rows` (in list order), makes `current` the current row
+  // and scrolls it into view.
+  virtual void selectRows(const std::vector<std::size_t>& rows, std::size_t current) = 0;
+  // Gives the list the focus.
+  virtual void focusList() = 0;
+  // Shows the modeless dialog "Найти", or brings it forward, its field
+  // focused.
+  virtual void showFind() = 0;
 };

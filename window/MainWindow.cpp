@@ -252,4 +252,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+void MainWindow::find() {
+  run([&] { view_.showFind(); });
+}
+
 }  // namespace window

@@ -80,6 +80,10 @@ class MainWindow {
   void showError(const std::exception& failure);
   void showError(const std::string& message);
 
+  // Find: Ctrl+F, and "Найти..." in the rows' menu, shows the dialog
+  // "Найти" (window/Find.h does its buttons).
+  void find();
+
  private:
   class LoadReactions;
   class WalkGuard;

@@ -44,6 +44,7 @@ class ScriptedView : public MainView {
     rows.clear();
     pending.clear();
     selected.clear();
+    current.reset();
   }
   void appendRow(std::size_t index) override { pending.push_back(lod::Cp1251ToUtf8(lod::LODCat[index].Name)); }
   void showRows() override {
@@ -68,6 +69,22 @@ class ScriptedView : public MainView {
     if (onPump) onPump();
   }
   void quit() override { ++quits; }
+
+  // Find: the current row, what was scrolled to, focus given to the list,
+  // and each time the dialog was asked for.
+  std::optional<std::size_t> current;
+  std::optional<std::size_t> scrolledTo;
+  int listFocused = 0;
+  int findShown = 0;
+  std::size_t rowCount() const override { return rows.size(); }
+  std::optional<std::size_t> currentRow() const override { return current; }
+  void selectRows(const std::vector<std::size_t>& r, std::size_t c) override {
+    selected = r;
+    current = c;
+    scrolledTo = c;
+  }
+  void focusList() override { ++listFocused; }
+  void showFind() override { ++findShown; }
 };
 
 class ScriptedDialogs : public Dialogs {

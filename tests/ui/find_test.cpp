@@ -1,0 +1,226 @@
+// Find and type-ahead on the Qt face, through the real event loop: Ctrl+F,
+// the dialog's keys and buttons, its Esc, a modal dialog of the main window
+// blocking it, and letters typed in the list. What Find selects is tested
+// once in tests/window/find_test.cpp; here, the wiring.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/support/scripted_qt.h"
+#include "ui/Application.h"
+#include "ui/FindDialog.h"
+#include "ui/Unit1.h"
+
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+
+namespace {
+
+// A key as the system delivers it to the window that has the focus: through
+// the window system's queue, where modal blocking and key routing happen.
+void Type(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWindow* w = QGuiApplication::focusWindow();
+  QVERIFY(w != nullptr);
+  QTest::sendKeyEvent(QTest::Click, w, key, text, mods);
+}
+
+void TypeText(const QString& text) {
+  for (const QChar c : text) Type(static_cast<Qt::Key>(c.toUpper().unicode()), QString(c));
+}
+
+int CurrentRow(const QTreeView* list) { return list->currentIndex().row(); }
+
+QList<int> SelectedRows(const QTreeView* list) {
+  QList<int> rows;
+  for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows << i.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+}  // namespace
+
+class FindTest : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit FindTest(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+
+ private slots:
+  void init();
+  void cleanup();
+  void ctrlFFindsByKeyboardAlone();
+  void ctrlFInTheEditorIsTheEditors();
+  void aModalDialogOfTheWindowBlocksFind();
+  void typeAheadMovesTheCurrentRow();
+
+ private:
+  ScriptedDialogs& dialogs_;
+  TempDir dir_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void FindTest::init() {
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+  dialogs_.reset();
+  form_ = std::make_unique<TForm1>(dialogs_);
+  form_->show();
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  const auto path = dir_ / "find.lod";
+  lodtest::WriteFile(path, LodBuilder()
+                               .Add("readme.txt", "a")
+                               .Add("\xca\xe0\xf0\xf2\xe0.txt", "b")  // "Карта.txt"
+                               .Add("icon.bmp", "c")
+                               .Add("\xea\xe0\xf0\xf2\xe0\x32.pcx", "d")  // "карта2.pcx"
+                               .Add("sprite.bmp", "e")
+                               .Build() +
+                               std::string(64, '\0'));
+  form_->OpenArchive(QString::fromStdString(path.string()));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 5);
+  form_->ListView1->setFocus();
+  dialogs_.log.clear();
+}
+
+void FindTest::cleanup() { form_.reset(); }
+
+void FindTest::ctrlFFindsByKeyboardAlone() {
+  QTreeView* list = form_->ListView1;
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  FindDialog* find = form_->findDialog();
+  QVERIFY(find != nullptr);
+  QTRY_VERIFY(find->isActiveWindow());
+  QCOMPARE(find->windowTitle(), QStringLiteral("Найти"));
+  QVERIFY(!find->isModal());
+  QCOMPARE(QApplication::focusWidget(), find->name);
+
+  TypeText(QStringLiteral("карта"));
+  QCOMPARE(find->name->text(), QStringLiteral("карта"));
+  Type(Qt::Key_Return);  // Enter is "Далее"
+  QCOMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  QCOMPARE(SelectedRows(list), QList<int>{1});
+  QCOMPARE(CurrentRow(list), 1);
+  Type(Qt::Key_Return);
+  QCOMPARE(find->status->text(), QStringLiteral("карта2.pcx: 2 из 2"));
+  QCOMPARE(SelectedRows(list), QList<int>{3});
+
+  find->name->selectAll();
+  TypeText(QStringLiteral("*.BMP"));
+  QTest::mouseClick(find->selectAllButton, Qt::LeftButton);
+  QCOMPARE(find->status->text(), QStringLiteral("Выделено: 2"));
+  QCOMPARE(SelectedRows(list), (QList<int>{2, 4}));
+
+  find->name->setFocus();
+  find->name->selectAll();
+  TypeText(QStringLiteral("zzz"));
+  Type(Qt::Key_Return);
+  QCOMPARE(find->status->text(), QStringLiteral("Ничего не найдено."));
+  QCOMPARE(SelectedRows(list), (QList<int>{2, 4}));
+
+  // Esc closes the dialog, not the program: no question; the list has the
+  // focus again, with the selection Find made.
+  Type(Qt::Key_Escape);
+  QTRY_VERIFY(!find->isVisible());
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+  QVERIFY(form_->isActiveWindow());
+  QCOMPARE(SelectedRows(list), (QList<int>{2, 4}));
+  QCOMPARE(QtLog(dialogs_.log), QStringList{});
+
+  // Ctrl+F again brings the dialog back with its text; "Закрыть" closes it.
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  QTRY_VERIFY(find->isActiveWindow());
+  QCOMPARE(find->name->text(), QStringLiteral("zzz"));
+  QTest::mouseClick(find->closeButton, Qt::LeftButton);
+  QTRY_VERIFY(!find->isVisible());
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+
+  // The main window's Esc is still the question.
+  dialogs_.confirmAnswers.push_back(false);
+  Type(Qt::Key_Escape);
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+}
+
+void FindTest::ctrlFInTheEditorIsTheEditors() {
+  QTreeView* list = form_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  Type(Qt::Key_F2);
+  QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  QVERIFY(form_->findDialog() == nullptr);
+  // Letters in the editor are the new name, not a search of the list.
+  TypeText(QStringLiteral("ка"));
+  QCOMPARE(CurrentRow(list), 0);
+  Type(Qt::Key_Return);
+  QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("ка"));
+}
+
+// While a modal dialog of the main window is open, the find dialog takes no
+// keys, as the main window takes none.
+void FindTest::aModalDialogOfTheWindowBlocksFind() {
+  form_->find();
+  FindDialog* find = form_->findDialog();
+  QTRY_VERIFY(find->isActiveWindow());
+  QString typedDuringTheBox = QStringLiteral("<not run>");
+  dialogs_.onShow = [&](const std::string&) {
+    QDialog box(form_.get());
+    box.setModal(true);
+    QTimer::singleShot(0, &box, [&] {
+      // Keys sent to the find dialog's window while the box is up.
+      QTest::sendKeyEvent(QTest::Click, find->windowHandle(), Qt::Key_X, QStringLiteral("x"),
+                          Qt::NoModifier);
+      typedDuringTheBox = find->name->text();
+      box.accept();
+    });
+    box.exec();
+  };
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  form_->save_file();  // no row selected: the message box
+  QCOMPARE(typedDuringTheBox, QString());
+  find->activateWindow();
+  QTRY_VERIFY(find->isActiveWindow());
+  Type(Qt::Key_X, QStringLiteral("x"));
+  QCOMPARE(find->name->text(), QStringLiteral("x"));
+}
+
+// The list's own search: letters move the current row to the next name that
+// starts with them, Cyrillic too, and the window's keys work as before.
+void FindTest::typeAheadMovesTheCurrentRow() {
+  QTreeView* list = form_->ListView1;
+  TypeText(QStringLiteral("i"));
+  QCOMPARE(CurrentRow(list), 2);
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  TypeText(QStringLiteral("к"));
+  QCOMPARE(CurrentRow(list), 3);  // after the current row: "карта2.pcx"
+  TypeText(QStringLiteral("а"));
+  QCOMPARE(CurrentRow(list), 3);  // "ка" still names it
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  TypeText(QStringLiteral("К"));
+  QCOMPARE(CurrentRow(list), 1);  // wrapped round, case ignored
+  QCOMPARE(QtLog(dialogs_.log), QStringList{});
+  // Enter saves the row the search moved to; Esc is the question.
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  dialogs_.confirmAnswers.push_back(false);
+  Type(Qt::Key_Return);
+  Type(Qt::Key_Escape);
+  QCOMPARE(QtLog(dialogs_.log), (QStringList{QStringLiteral("save:Карта.txt"),
+                                             QStringLiteral("confirm:Завершить работу программы?")}));
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ScriptedDialogs dialogs;
+  Application app(argc, argv);
+  FindTest test(dialogs);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "find_test.moc"

@@ -1,0 +1,158 @@
+// Find through the scripted view: "Далее" and "Выделить все" on the rows'
+// shown names, the texts the dialog answers with, and the focus given back.
+#include "window/Find.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "window/MainWindow.h"
+
+namespace {
+
+using Rows = std::vector<std::size_t>;
+
+const std::vector<std::string> kNames = {"readme.txt", "Карта.txt", "icon.bmp", "карта2.pcx",
+                                         "КАРТА.bmp", "sprite.bmp"};
+
+struct NextCase {
+  const char* what;
+  const char* text;
+  std::optional<std::size_t> current;
+  std::string status;
+  std::optional<std::size_t> found;  // none: the list is left as it was
+};
+
+TEST(Find, NextSelectsTheNextMatchAfterTheCurrentRowAndWraps) {
+  const NextCase cases[] = {
+      {"no current row: the first match", "карта", std::nullopt, "Карта.txt: 1 из 3", 1},
+      {"after the current row", "карта", 1, "карта2.pcx: 2 из 3", 3},
+      {"from a row that does not match", "карта", 2, "карта2.pcx: 2 из 3", 3},
+      {"wraps after the last match", "карта", 4, "Карта.txt: 1 из 3", 1},
+      {"wraps from the last row", "карта", 5, "Карта.txt: 1 из 3", 1},
+      {"one match finds itself again", "icon", 2, "icon.bmp: 1 из 1", 2},
+      {"a pattern on the whole name", "*.BMP", 2, "КАРТА.bmp: 2 из 3", 4},
+      {"a pattern is not found inside a name", "*.bm", 0, "Ничего не найдено.", std::nullopt},
+      {"nothing matches", "zzz", 3, "Ничего не найдено.", std::nullopt},
+      {"empty text", "", 3, "Ничего не найдено.", std::nullopt},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedView view;
+    view.rows = kNames;
+    view.current = c.current;
+    view.selected = {0, 5};
+    window::Find find(view);
+    EXPECT_EQ(find.next(c.text), c.status);
+    if (c.found) {
+      EXPECT_EQ(view.selected, Rows{*c.found});
+      EXPECT_EQ(view.current, c.found);
+      EXPECT_EQ(view.scrolledTo, c.found);
+    } else {
+      EXPECT_EQ(view.selected, (Rows{0, 5}));
+      EXPECT_EQ(view.current, c.current);
+      EXPECT_EQ(view.scrolledTo, std::nullopt);
+    }
+  }
+}
+
+// "Далее" again and again walks every match in list order and comes round.
+TEST(Find, NextWalksEveryMatchInTurn) {
+  ScriptedView view;
+  view.rows = kNames;
+  window::Find find(view);
+  std::vector<std::string> said;
+  for (int i = 0; i < 4; ++i) said.push_back(find.next(".bmp"));
+  EXPECT_EQ(said, (std::vector<std::string>{"icon.bmp: 1 из 3", "КАРТА.bmp: 2 из 3",
+                                            "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
+}
+
+TEST(Find, SelectAllSelectsEveryMatch) {
+  struct Case {
+    const char* text;
+    std::string status;
+    Rows selected;
+  };
+  const Case cases[] = {
+      {"КАРТА", "Выделено: 3", {1, 3, 4}},
+      {"*.txt", "Выделено: 2", {0, 1}},
+      {"[iк]*", "Выделено: 4", {1, 2, 3, 4}},  // a set holds either case
+      {"nothing", "Ничего не найдено.", {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScriptedView view;
+    view.rows = kNames;
+    view.selected = {5};
+    view.current = 5;
+    window::Find find(view);
+    EXPECT_EQ(find.selectAll(c.text), c.status);
+    EXPECT_EQ(view.selected, c.selected);
+    EXPECT_EQ(view.current, c.selected.front());
+  }
+}
+
+// The names matched are the ones the rows show: a name typed over an
+// entry's is found, the entry's own is not.
+TEST(Find, MatchesTheShownNames) {
+  ScriptedView view;
+  view.rows = kNames;
+  view.rows[2] = "renamed.bmp";
+  window::Find find(view);
+  EXPECT_EQ(find.next("icon"), "Ничего не найдено.");
+  EXPECT_EQ(find.next("RENAMED"), "renamed.bmp: 1 из 1");
+}
+
+TEST(Find, AnEmptyListFindsNothing) {
+  ScriptedView view;
+  window::Find find(view);
+  EXPECT_EQ(find.next("a"), "Ничего не найдено.");
+  EXPECT_EQ(find.selectAll("*"), "Ничего не найдено.");
+  EXPECT_TRUE(view.selected.empty());
+}
+
+TEST(Find, CtrlFShowsTheDialogAndClosingFocusesTheList) {
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window(view, dialogs);
+  window.find();
+  EXPECT_EQ(view.findShown, 1);
+  window::Find find(view);
+  find.close();
+  EXPECT_EQ(view.listFocused, 1);
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// During Save all, Find works between two entries as the window's other
+// commands do, and the walk goes on over the whole catalog.
+TEST(Find, WorksDuringSaveAll) {
+  lodtest::TempDir dir;
+  const std::string archive = windowtest::WriteArchive(dir, windowtest::ThreeEntries());
+  ScriptedView view;
+  ScriptedDialogs dialogs;
+  window::MainWindow window(view, dialogs);
+  dialogs.openAnswers.push_back(archive);
+  window.openFile();
+  ASSERT_EQ(view.rows.size(), 3u);
+  window::Find find(view);
+  std::vector<std::string> said;
+  view.onPump = [&] { said.push_back(find.next("ПРИВЕТ")); };
+  const lodtest::TempDir out;
+  dialogs.dirAnswers.push_back(out.path().string());
+  window.saveAll();
+  EXPECT_EQ(said, std::vector<std::string>(3, "Привет.txt: 1 из 1"));
+  EXPECT_EQ(view.selected, Rows{2});
+  const auto written = std::filesystem::directory_iterator(out.path());
+  EXPECT_EQ(std::distance(begin(written), end(written)), 3);
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+}
+
+}  // namespace

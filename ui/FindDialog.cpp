@@ -1,0 +1,78 @@
+#include "ui/FindDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "window/FindForm.h"
+
+FindDialog::FindDialog(Actions actions, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("FindDialog"));
+  setWindowTitle(QString::fromUtf8(findform::kTitle));
+  setModal(false);
+  setFixedSize(findform::kClientWidth, findform::kClientHeight);
+  QWidget* made[findform::kControlCount] = {};
+  for (const findform::Control& c : findform::kControls) {
+    const QString text = QString::fromUtf8(c.text);
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case findform::Kind::kEdit:
+        w = new QLineEdit(this);
+        break;
+      case findform::Kind::kLabel: {
+        auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = l;
+        break;
+      }
+      case findform::Kind::kButton: {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+      }
+    }
+    w->setObjectName(QString::fromLatin1(c.name));
+    w->setGeometry(c.left, c.top, c.width, c.height);
+    made[c.id] = w;
+  }
+  name = static_cast<QLineEdit*>(made[findform::kName]);
+  nextButton = static_cast<QPushButton*>(made[findform::kNext]);
+  selectAllButton = static_cast<QPushButton*>(made[findform::kSelectAll]);
+  closeButton = static_cast<QPushButton*>(made[findform::kClose]);
+  status = static_cast<QLabel*>(made[findform::kStatus]);
+  static_cast<QLabel*>(made[findform::kNameLabel])->setBuddy(name);
+  // Enter anywhere in the dialog is "Далее".
+  nextButton->setDefault(true);
+  setTabOrder(name, nextButton);
+  setTabOrder(nextButton, selectAllButton);
+  setTabOrder(selectAllButton, closeButton);
+
+  connect(nextButton, &QPushButton::clicked, this, [this] { answer(actions_.next); });
+  connect(selectAllButton, &QPushButton::clicked, this, [this] { answer(actions_.selectAll); });
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FindDialog::showAndFocus() {
+  show();
+  raise();
+  activateWindow();
+  name->setFocus();
+  name->selectAll();
+}
+
+void FindDialog::answer(const std::function<std::string(const std::string&)>& action) {
+  status->setText(QString::fromStdString(action(name->text().toStdString())));
+}
+
+void FindDialog::done(int result) {
+  // Esc, "Закрыть" and the close box all come here; the dialog only hides,
+  // keeping its text for the next Ctrl+F.
+  QDialog::done(result);
+  if (actions_.closed) actions_.closed();
+}

@@ -1,0 +1,49 @@
+#include "window/Find.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "archive/pattern.h"
+#include "window/FindForm.h"
+#include "window/MainView.h"
+
+namespace window {
+namespace {
+
+std::vector<std::size_t> Matching(const MainView& view, const std::string& text) {
+  const lod::NameSearch search(text);
+  std::vector<std::size_t> rows;
+  const std::size_t count = view.rowCount();
+  for (std::size_t row = 0; row < count; ++row)
+    if (search.Matches(view.rowCaption(row))) rows.push_back(row);
+  return rows;
+}
+
+}  // namespace
+
+std::string Find::next(const std::string& text) {
+  const std::vector<std::size_t> rows = Matching(view_, text);
+  if (rows.empty()) return findform::kNothingFound;
+  // The first match after the current row, else the first one (wrapping).
+  const std::optional<std::size_t> current = view_.currentRow();
+  auto found = rows.begin();
+  if (current) {
+    found = std::upper_bound(rows.begin(), rows.end(), *current);
+    if (found == rows.end()) found = rows.begin();
+  }
+  view_.selectRows({*found}, *found);
+  return view_.rowCaption(*found) + ": " + std::to_string(found - rows.begin() + 1) + findform::kOf +
+         std::to_string(rows.size());
+}
+
+std::string Find::selectAll(const std::string& text) {
+  const std::vector<std::size_t> rows = Matching(view_, text);
+  if (rows.empty()) return findform::kNothingFound;
+  view_.selectRows(rows, rows.front());
+  return findform::kSelected + std::to_string(rows.size());
+}
+
+void Find::close() { view_.focusList(); }
+
+}  // namespace window

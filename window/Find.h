@@ -1,0 +1,32 @@
+// Find: rows picked by their shown names (what the user may have typed over
+// an entry's name), as typed into the dialog "Найти" (see lod::NameSearch:
+// plain text anywhere in the name, or a pattern on the whole name, case
+// ignored). The dialog itself is the face's; this is what its buttons do to
+// the list, and the text each one answers with (window/FindForm.h).
+#pragma once
+
+#include <string>
+
+class MainView;
+
+namespace window {
+
+class Find {
+ public:
+  explicit Find(MainView& view) : view_(view) {}
+
+  // "Далее": selects the next matching row after the current one, wrapping
+  // round, makes it current and scrolls to it. Returns "NAME: K из N", or
+  // "Ничего не найдено." with the list left as it was.
+  std::string next(const std::string& text);
+  // "Выделить все": selects every matching row, the first of them current.
+  // Returns "Выделено: N", or "Ничего не найдено." with the list as it was.
+  std::string selectAll(const std::string& text);
+  // Esc or "Закрыть": the list gets the focus back, and its selection shows.
+  void close();
+
+ private:
+  MainView& view_;
+};
+
+}  // namespace window
