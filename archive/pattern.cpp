@@ -135,6 +135,8 @@ bool Pattern::Matches(std::string_view name) const {
   return pi == p.size();
 }
 
+std::u32string Folded(std::string_view text) { return Decode(text, Case::kIgnored); }
+
 NameSearch::NameSearch(std::string_view text)
     : empty_(text.empty()),
       isPattern_(IsPattern(text)),

@@ -40,6 +40,11 @@ class Pattern {
 // Pattern(pattern).Matches(name).
 bool MatchPattern(std::string_view pattern, std::string_view name);
 
+// UTF-8 text as code points with every letter folded (bytes that are not
+// UTF-8 kept apart from every character): names compare ignoring case when
+// their folded texts do. The list's type-ahead compares its prefixes.
+std::u32string Folded(std::string_view text);
+
 // What is typed into Find: text with '*', '?' or '[' is a pattern on the
 // whole name, other text is found anywhere in it; case is ignored either
 // way. Empty text finds nothing.

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "archive/errors.h"
+#include "archive/pattern.h"
 #include "archive/utf8.h"
 #include "win32/Layout.h"
 #include "window/Dialogs.h"
@@ -319,6 +321,10 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       OnTimer(wp);
       return 0;
+    case WM_ENABLE:
+      // A modal dialog of the window disables it, and the find dialog with it.
+      if (findDialog_ != nullptr) EnableWindow(findDialog_->Handle(), wp != 0);
+      break;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -396,6 +402,8 @@ LRESULT TForm1::OnNotify(NMHDR* header) {
     case LVN_BEGINDRAG:
       DragOut();
       return 0;
+    case LVN_ODFINDITEMW:
+      return OnFindItem(*reinterpret_cast<NMLVFINDITEMW*>(header));
   }
   return 0;
 }
@@ -477,7 +485,15 @@ void TForm1::OnTimer(UINT_PTR id) {
 }
 
 bool TForm1::PreTranslate(MSG& msg) {
+  if (findDialog_ != nullptr && findDialog_->PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // Ctrl+F is Find, and no character, except in the in-place editor, whose
+  // keys are its own.
+  if (msg.message == WM_KEYDOWN && msg.wParam == 'F' && GetKeyState(VK_CONTROL) < 0 &&
+      GetKeyState(VK_MENU) >= 0 && ListView_GetEditControl(list_) == nullptr) {
+    find();
+    return true;
+  }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
     // F2 edits the name of the selected row in place: the focused row when
     // it is selected, else the first selected one.
@@ -652,4 +668,64 @@ int RunMessageLoop(TForm1& form) {
     }
   }
   return static_cast<int>(msg.wParam);
+}
+
+// Find.
+
+std::optional<std::size_t> TForm1::currentRow() const {
+  const int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+  if (row < 0) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  for (const std::size_t row : rows) ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+  ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
+  ListView_SetSelectionMark(list_, static_cast<int>(current));
+  ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);
+}
+
+void TForm1::focusList() {
+  SetActiveWindow(hwnd_);
+  SetFocus(list_);
+}
+
+void TForm1::showFind() {
+  if (findDialog_ == nullptr) {
+    const auto answer = [this](std::string (window::Find::*action)(const std::string&)) {
+      return [this, action](const std::string& text) {
+        std::string said;
+        window_.run([&] { said = (find_.*action)(text); });
+        return said;
+      };
+    };
+    findDialog_ = std::make_unique<FindDialog>(
+        instance_, hwnd_, font_.get(), dpi_,
+        FindDialog::Actions{.next = answer(&window::Find::next),
+                            .selectAll = answer(&window::Find::selectAll),
+                            .closed = [this] { window_.run([&] { find_.close(); }); }});
+  }
+  findDialog_->ShowAndFocus();
+}
+
+LRESULT TForm1::OnFindItem(const NMLVFINDITEMW& find) const {
+  const LVFINDINFOW& info = find.lvfi;
+  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || rows_ == 0) return -1;
+  std::u32string typed;
+  try {
+    typed = lod::Folded(Narrow(info.psz));
+  } catch (const lod::EInOutError&) {
+    return -1;  // not valid UTF-16: no name starts with it
+  }
+  const bool prefix = (info.flags & LVFI_PARTIAL) != 0;
+  const std::size_t start = find.iStart < 0 ? 0 : std::min<std::size_t>(find.iStart, rows_);
+  for (std::size_t k = 0; k < rows_; ++k) {
+    if (start + k >= rows_ && (info.flags & LVFI_WRAP) == 0) break;
+    const std::size_t row = (start + k) % rows_;
+    const std::u32string name = lod::Folded(rowCaption(row));
+    if (prefix ? name.compare(0, typed.size(), typed) == 0 : name == typed)
+      return static_cast<LRESULT>(row);
+  }
+  return -1;
 }

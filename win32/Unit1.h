@@ -17,7 +17,9 @@
 #include <unordered_map>
 
 #include "win32/DragOut.h"
+#include "win32/FindDialog.h"
 #include "window/DragFolders.h"
+#include "window/Find.h"
 #include "window/Form.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
@@ -56,6 +58,10 @@ class TForm1 : private MainView {
 
   // The tooltip control of the window's own tips (the archive path).
   HWND Tooltips() const { return tips_; }
+
+  // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
+  void find() { window_.find(); }
+  FindDialog* findDialog() const { return findDialog_.get(); }
 
  private:
   // The window procedure: finds the window's object and hands the message
@@ -99,6 +105,14 @@ class TForm1 : private MainView {
   void setWalking(bool walking) override;
   void pumpEvents() override;
   void quit() override;
+  std::size_t rowCount() const override { return rows_; }
+  std::optional<std::size_t> currentRow() const override;
+  void selectRows(const std::vector<std::size_t>& rows, std::size_t current) override;
+  void focusList() override;
+  void showFind() override;
+  // The list's type-ahead: the row whose shown name starts with the typed
+  // letters, from the row the list names, case ignored.
+  LRESULT OnFindItem(const NMLVFINDITEMW& find) const;
 
   struct GdiDeleter {
     void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
@@ -133,6 +147,8 @@ class TForm1 : private MainView {
   int maximum_ = form::kProgressMaximum, position_ = 0, sentPosition_ = 0;
   int barWidth_ = 0;     // in pixels
   ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
+  window::Find find_{*this};
+  std::unique_ptr<FindDialog> findDialog_;
 };
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.

@@ -1,0 +1,202 @@
+// Find and type-ahead on the Win32 face, through the program's message loop
+// under wine: Ctrl+F typed on the keyboard, the dialog's keys (Enter is
+// "Далее", Esc closes it and is no quit question), a modal dialog of the
+// window blocking it, and the list's own search answered from the shown
+// names. What Find selects is tested once in tests/window/find_test.cpp.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
+#include "win32/FindDialog.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+#include "window/FindForm.h"
+
+using lodtest::LodBuilder;
+using Log = std::vector<std::string>;
+using win32test::Click;
+using win32test::Key;
+using win32test::ModalDialogs;
+using win32test::Pump;
+using win32test::Type;
+
+namespace {
+
+std::wstring TextOf(HWND h) {
+  wchar_t text[256] = {};
+  GetWindowTextW(h, text, 256);
+  return text;
+}
+
+void CtrlF() {
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
+  in[1].ki.wVk = in[2].ki.wVk = 'F';
+  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+std::vector<int> Selected(HWND list) {
+  std::vector<int> rows;
+  for (int r = ListView_GetNextItem(list, -1, LVNI_SELECTED); r >= 0;
+       r = ListView_GetNextItem(list, r, LVNI_SELECTED))
+    rows.push_back(r);
+  return rows;
+}
+
+int Focused(HWND list) { return ListView_GetNextItem(list, -1, LVNI_FOCUSED); }
+
+class Win32FindTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { win32test::InitControls(); }
+  Win32FindTest() {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+    dialogs.setOwner(form.Handle());
+    list = form.Control(layout::kListView1);
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    form.OpenArchive(windowtest::WriteArchive(dir, LodBuilder()
+                                                       .Add("readme.txt", "a")
+                                                       .Add("\xca\xe0\xf0\xf2\xe0.txt", "b")
+                                                       .Add("icon.bmp", "c")
+                                                       .Add("\xea\xe0\xf0\xf2\xe0\x32.pcx", "d")
+                                                       .Add("sprite.bmp", "e")));
+    SetFocus(list);
+    Pump(form);
+    EXPECT_EQ(ListView_GetItemCount(list), 5);
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(dialogs.log, Log{});
+    dialogs.log.clear();
+  }
+  ~Win32FindTest() override { lod::LODCat.clear(); }
+
+  lodtest::TempDir dir;
+  ModalDialogs dialogs;
+  TForm1 form{GetModuleHandleW(nullptr), dialogs};
+  HWND list;
+};
+
+TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {
+  CtrlF();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(TextOf(find->Handle()), L"Найти");
+  EXPECT_TRUE(IsWindowVisible(find->Handle()));
+  EXPECT_EQ(GetWindow(find->Handle(), GW_OWNER), form.Handle());  // a top-level window of its own
+  EXPECT_EQ(GetWindowLongPtrW(find->Handle(), GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(GetFocus(), find->Control(findform::kName));
+
+  Type(L"карта");
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kName)), L"карта");
+  Key(VK_RETURN);  // "Далее"
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  EXPECT_EQ(Selected(list), std::vector<int>{1});
+  EXPECT_EQ(Focused(list), 1);
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
+  EXPECT_EQ(Selected(list), std::vector<int>{3});
+
+  // Tab reaches "Выделить все"; Space presses it.
+  SetWindowTextW(find->Control(findform::kName), L"*.BMP");
+  Key(VK_TAB);
+  Key(VK_TAB);
+  Pump(form);
+  EXPECT_EQ(GetFocus(), find->Control(findform::kSelectAll));
+  Key(VK_SPACE);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Выделено: 2");
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 4}));
+
+  SetWindowTextW(find->Control(findform::kName), L"zzz");
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Ничего не найдено.");
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 4}));
+
+  // Esc closes the dialog, with no question; the list has the focus.
+  Key(VK_ESCAPE);
+  Pump(form);
+  EXPECT_FALSE(IsWindowVisible(find->Handle()));
+  EXPECT_EQ(GetFocus(), list);
+  EXPECT_EQ(dialogs.log, Log{});
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 4}));
+
+  // The window's Esc is still the question.
+  dialogs.keys = {VK_ESCAPE};
+  Key(VK_ESCAPE);
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{"confirm:Завершить работу программы?"});
+}
+
+// While a modal dialog of the window is open, the find dialog is disabled
+// and takes no keys; afterwards it works again.
+TEST_F(Win32FindTest, AModalDialogOfTheWindowBlocksFind) {
+  form.find();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  bool enabledDuringTheBox = true;
+  dialogs.whileOpen = [&](const std::string&, HWND) {
+    enabledDuringTheBox = IsWindowEnabled(find->Handle()) != FALSE;
+  };
+  form.Behaviour().saveFile();  // no row selected: the message
+  EXPECT_EQ(dialogs.log, Log{"message:Нужно выделить из списка один файл."});
+  EXPECT_FALSE(enabledDuringTheBox);
+  EXPECT_TRUE(IsWindowEnabled(find->Handle()));
+}
+
+// Ctrl+F in the in-place editor is the editor's: no dialog.
+TEST_F(Win32FindTest, CtrlFInTheEditorIsTheEditors) {
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Key(VK_F2);
+  Pump(form);
+  ASSERT_NE(ListView_GetEditControl(list), nullptr);
+  CtrlF();
+  Pump(form);
+  EXPECT_EQ(form.findDialog(), nullptr);
+  Type(L"ка");
+  Pump(form);
+  EXPECT_EQ(Focused(list), 0);  // letters are the new name, not a search
+  EXPECT_EQ(TextOf(ListView_GetEditControl(list)), L"ка");
+  Key(VK_ESCAPE);
+  dialogs.keys = {VK_ESCAPE};
+  Pump(form);
+}
+
+// The list's type-ahead, answered from the shown names: typed letters move
+// the focus to the next row whose name starts with them, case ignored,
+// Cyrillic too.
+TEST_F(Win32FindTest, TypeAheadMovesToTheNextMatchingRow) {
+  const auto typeChar = [&](wchar_t c) {
+    PostMessageW(list, WM_CHAR, c, 1);
+    Pump(form, 20);
+  };
+  typeChar(L'i');
+  EXPECT_EQ(Focused(list), 2);
+  Sleep(1200);  // the list forgets what was typed
+  typeChar(L'К');
+  EXPECT_EQ(Focused(list), 3);  // after the focused row: "карта2.pcx"
+  Sleep(1200);
+  typeChar(L'к');
+  EXPECT_EQ(Focused(list), 1);  // wrapped round
+  Sleep(1200);
+  typeChar(L'z');
+  EXPECT_EQ(Focused(list), 1);  // no name starts with it: the focus stays
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "win32/FindDialog.h"
+
+#include "archive/errors.h"
+#include "archive/utf8.h"
+#include "win32/Layout.h"
+#include "window/FindForm.h"
+
+using lod::io::Narrow;
+using lod::io::Widen;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZorvikFind";
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+}  // namespace
+
+int FindDialog::ControlId(int id) {
+  // Enter in a dialog is IDOK and Esc IDCANCEL: "Далее" and "Закрыть".
+  switch (id) {
+    case findform::kNext:
+      return IDOK;
+    case findform::kClose:
+      return IDCANCEL;
+    default:
+      return 100 + id;
+  }
+}
+
+FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Actions actions)
+    : actions_(std::move(actions)) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);  // fails harmlessly when one was made before
+
+  RECT frame{0, 0, layout::Scale(findform::kClientWidth, dpi),
+             layout::Scale(findform::kClientHeight, dpi)};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
+  RECT at{};
+  GetWindowRect(owner, &at);
+  CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClassName,
+                  Widen(findform::kTitle).c_str(), kStyle, at.left + layout::Scale(40, dpi),
+                  at.top + layout::Scale(60, dpi), frame.right - frame.left,
+                  frame.bottom - frame.top, owner, nullptr, instance, this);
+  for (const findform::Control& c : findform::kControls) {
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    switch (c.kind) {
+      case findform::Kind::kEdit:
+        cls = L"EDIT";
+        style |= WS_TABSTOP | ES_AUTOHSCROLL;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
+      case findform::Kind::kLabel:
+        style |= SS_LEFT | SS_NOPREFIX;
+        break;
+      case findform::Kind::kButton:
+        cls = L"BUTTON";
+        style |= WS_TABSTOP | (c.id == findform::kNext ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        break;
+    }
+    HWND w = CreateWindowExW(exStyle, cls, Widen(c.text).c_str(), style, layout::Scale(c.left, dpi),
+                             layout::Scale(c.top, dpi), layout::Scale(c.width, dpi),
+                             layout::Scale(c.height, dpi), hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c.id))),
+                             instance, nullptr);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  // The field comes first in the tab order: put the label after it.
+  SetWindowPos(Control(findform::kNameLabel), HWND_BOTTOM, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // A modal dialog of the main window disables it; this one goes with it.
+  EnableWindow(hwnd_, IsWindowEnabled(owner));
+}
+
+FindDialog::~FindDialog() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+void FindDialog::ShowAndFocus() {
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  SetActiveWindow(hwnd_);
+  HWND name = Control(findform::kName);
+  SetFocus(name);
+  SendMessageW(name, EM_SETSEL, 0, -1);
+}
+
+bool FindDialog::PreTranslate(MSG& msg) {
+  if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+LRESULT CALLBACK FindDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<FindDialog*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<FindDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return self != nullptr ? self->OnMessage(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT FindDialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wp) != BN_CLICKED) break;
+      if (LOWORD(wp) == IDOK) Answer(actions_.next);
+      if (LOWORD(wp) == ControlId(findform::kSelectAll)) Answer(actions_.selectAll);
+      if (LOWORD(wp) == IDCANCEL) Close();
+      return 0;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_ACTIVATE:
+      // The focus comes back to the control that had it.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        lastFocus_ = GetFocus();
+      } else if (lastFocus_ != nullptr && IsChild(hwnd_, lastFocus_)) {
+        SetFocus(lastFocus_);
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void FindDialog::Answer(const std::function<std::string(const std::string&)>& action) {
+  HWND name = Control(findform::kName);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(name)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(name, text.data(), static_cast<int>(text.size()))));
+  std::string said;
+  try {
+    said = action(Narrow(text));
+  } catch (const lod::EInOutError&) {
+    return;  // a lone surrogate typed in the field: no text to find
+  }
+  SetWindowTextW(Control(findform::kStatus), Widen(said).c_str());
+}
+
+void FindDialog::Close() {
+  ShowWindow(hwnd_, SW_HIDE);
+  if (actions_.closed) actions_.closed();
+}
