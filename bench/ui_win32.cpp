@@ -1,7 +1,8 @@
 // The Win32 window under wine, outside the tests:
 //
 //   ui_win32 bench WORKDIR [N]  times opening a 65535-entry archive (the
-//                            list filled and painted) and Save all through
+//                            list filled and painted), Find's "Далее" and
+//                            "Выделить все" on it, and Save all through
 //                            the window of an N-entry one (2000)
 //   ui_win32 show ARCHIVE    builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
@@ -20,9 +21,11 @@
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "win32/FindDialog.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
+#include "window/FindForm.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +105,30 @@ int Bench(const fs::path& work, int saveCount) {
   }, 3);
   std::printf("open, list filled and painted  %8.1f ms  (%d rows)\n", open, ListView_GetItemCount(list));
   std::fflush(stdout);
+  // Find: a click on the dialog's button, the list repainted after it.
+  form.find();
+  Pump();
+  FindDialog& find = *form.findDialog();
+  struct FindCase {
+    const char* name;
+    const wchar_t* text;
+    int button;
+  };
+  const FindCase finds[] = {
+      {"find, Далее, plain text    ", L"entry6553", findform::kNext},
+      {"find, Далее, pattern       ", L"*655?3.DAT", findform::kNext},
+      {"find, Выделить все, plain  ", L"ENTRY", findform::kSelectAll},
+      {"find, Выделить все, pattern", L"*1.dat", findform::kSelectAll},
+  };
+  for (const FindCase& f : finds) {
+    SetWindowTextW(find.Control(findform::kName), f.text);
+    const double ms = TimeMs([] {}, [&] {
+      SendMessageW(find.Control(f.button), BM_CLICK, 0, 0);
+      UpdateWindow(list);
+    }, 5);
+    std::printf("%s    %8.1f ms  (%u selected)\n", f.name, ms, ListView_GetSelectedCount(list));
+    std::fflush(stdout);
+  }
   dialogs.archive = ManyEntries(work, saveCount).string();
   form.Behaviour().openFile();
   const double saveAll = TimeMs([&] {

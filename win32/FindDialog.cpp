@@ -72,9 +72,6 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
                              instance, nullptr);
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
-  // The field comes first in the tab order: put the label after it.
-  SetWindowPos(Control(findform::kNameLabel), HWND_BOTTOM, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // A modal dialog of the main window disables it; this one goes with it.
   EnableWindow(hwnd_, IsWindowEnabled(owner));
 }

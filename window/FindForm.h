@@ -5,7 +5,7 @@
 
 namespace findform {
 
-enum Id : int { kName, kNameLabel, kNext, kSelectAll, kClose, kStatus, kControlCount };
+enum Id : int { kNameLabel, kName, kNext, kSelectAll, kClose, kStatus, kControlCount };
 
 enum class Kind { kEdit, kLabel, kButton };
 
@@ -17,17 +17,24 @@ struct Control {
   const char* text;  // UTF-8
 };
 
-// In tab order: the field first, then the buttons; "Далее" is the default
-// button, so Enter in the field finds the next row.
+// In the order of creation, which is the tab order: the field first, then
+// the buttons. The label comes just before its field, which names the field
+// for a screen reader. "Далее" is the default button, so Enter in the field
+// finds the next row.
 inline constexpr Control kControls[] = {
-    {kName, "FindName", Kind::kEdit, 44, 8, 160, 21, ""},
     {kNameLabel, "FindNameLabel", Kind::kLabel, 8, 12, 34, 13, "Имя:"},
+    {kName, "FindName", Kind::kEdit, 44, 8, 160, 21, ""},
     {kNext, "FindNext", Kind::kButton, 212, 8, 88, 23, "Далее"},
     {kSelectAll, "FindSelectAll", Kind::kButton, 212, 36, 88, 23, "Выделить все"},
     {kClose, "FindClose", Kind::kButton, 212, 64, 88, 23, "Закрыть"},
     {kStatus, "FindStatus", Kind::kLabel, 8, 38, 196, 49, ""},
 };
-static_assert(sizeof(kControls) / sizeof(kControls[0]) == kControlCount);
+constexpr bool IdsMatchPlaces() {
+  for (int i = 0; i < kControlCount; ++i)
+    if (kControls[i].id != static_cast<Id>(i)) return false;
+  return sizeof(kControls) / sizeof(kControls[0]) == kControlCount;
+}
+static_assert(IdsMatchPlaces(), "kControls lists the controls in the order of Id");
 
 inline constexpr const char* kTitle = "Найти";
 inline constexpr int kClientWidth = 308, kClientHeight = 95;
