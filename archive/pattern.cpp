@@ -11,11 +11,11 @@ namespace {
 
 // Code points of UTF-8 text, folded when case is ignored; a byte that starts
 // no valid sequence stands for itself, moved out of the way of every real
-// character.
-std::u32string Decode(std::string_view s, Case letters) {
+// character. Into `out`, whose room is kept from name to name: a search over
+// tens of thousands of names then allocates nothing per name.
+void DecodeInto(std::string_view s, Case letters, std::u32string& out) {
   constexpr char32_t kStrayByte = 0x110000;
-  std::u32string out;
-  out.reserve(s.size());
+  out.clear();
   for (std::size_t i = 0; i < s.size();) {
     const Utf8Char ch = DecodeUtf8At(s, i);
     if (ch.length == 0) {
@@ -26,7 +26,18 @@ std::u32string Decode(std::string_view s, Case letters) {
       i += ch.length;
     }
   }
+}
+
+std::u32string Decode(std::string_view s, Case letters) {
+  std::u32string out;
+  DecodeInto(s, letters, out);
   return out;
+}
+
+// The decoded name being matched, one per thread.
+std::u32string& NameBuffer() {
+  thread_local std::u32string buffer;
+  return buffer;
 }
 
 // The capital of a small letter that FoldCase folds to it; other characters
@@ -111,7 +122,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
 
 bool Pattern::Matches(std::string_view name) const {
   const std::u32string& p = p_;
-  const std::u32string s = Decode(name, case_);
+  std::u32string& s = NameBuffer();
+  DecodeInto(name, case_, s);
   // The usual greedy walk: on a mismatch, go back to the last '*' and let it
   // take one more character. Linear in practice, never exponential.
   std::size_t pi = 0, si = 0;
@@ -146,7 +158,9 @@ NameSearch::NameSearch(std::string_view text)
 bool NameSearch::Matches(std::string_view name) const {
   if (empty_) return false;
   if (isPattern_) return pattern_.Matches(name);
-  return Decode(name, Case::kIgnored).find(folded_) != std::u32string::npos;
+  std::u32string& s = NameBuffer();
+  DecodeInto(name, Case::kIgnored, s);
+  return s.find(folded_) != std::u32string::npos;
 }
 
 }  // namespace lod

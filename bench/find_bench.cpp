@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
       {"Далее, nothing found (\"zzz\")", "zzz", false},
       {"Выделить все, plain text (\"карта\": 32767)", "карта", true},
       {"Выделить все, pattern (\"ENTRY*.dat\": 32768)", "ENTRY*.dat", true},
+      {"Выделить все, plain text (\"карта655\": 40)", "карта655", true},
   };
   std::vector<Figure> figures;
   for (const Case& c : cases) {

@@ -22,6 +22,8 @@ class EntryListModel : public QAbstractTableModel {
   void append(QString name, std::uint32_t position, std::uint32_t size);
   // Shows the queued rows.
   void flush();
+  // The name a shown row shows: the entry's, or what was typed over it.
+  const QString& name(int row) const { return rows_[static_cast<std::size_t>(row)].name; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -329,7 +331,7 @@ std::size_t TForm1::firstSelected() const {
 }
 
 std::string TForm1::rowCaption(std::size_t row) const {
-  return entries_->index(static_cast<int>(row), 0).data().toString().toStdString();
+  return entries_->name(static_cast<int>(row)).toStdString();
 }
 
 void TForm1::setProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
@@ -451,7 +453,21 @@ void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t curren
   QItemSelectionModel* model = ListView1->selectionModel();
   const QModelIndex at = entries_->index(static_cast<int>(current), 0);
   model->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-  model->select(selection, QItemSelectionModel::ClearAndSelect);
+  // Cleared first: replacing one selection of many ranges by another at
+  // once makes Qt compare every range with every other (a minute for two
+  // selections of 32768 rows each). The view repaints each range it is
+  // told of; past a few hundred it is told nothing and repaints once, and a
+  // screen reader hears of one change to the selection.
+  constexpr qsizetype kRangesTold = 256;
+  const bool quiet = selection.size() > kRangesTold || model->selection().size() > kRangesTold;
+  const QSignalBlocker blocker(quiet ? model : nullptr);
+  model->clearSelection();
+  model->select(selection, QItemSelectionModel::Select);
+  if (quiet) {
+    ListView1->viewport()->update();
+    QAccessibleEvent changed(ListView1, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&changed);
+  }
   ListView1->scrollTo(at);
 }
 

@@ -61,6 +61,7 @@ class FindTest : public QObject {
   void ctrlFInTheEditorIsTheEditors();
   void aModalDialogOfTheWindowBlocksFind();
   void typeAheadMovesTheCurrentRow();
+  void aSelectionOfManyRangesAndBack();
 
  private:
   ScriptedDialogs& dialogs_;
@@ -213,6 +214,32 @@ void FindTest::typeAheadMovesTheCurrentRow() {
   Type(Qt::Key_Escape);
   QCOMPARE(QtLog(dialogs_.log), (QStringList{QStringLiteral("save:Карта.txt"),
                                              QStringLiteral("confirm:Завершить работу программы?")}));
+}
+
+// Hundreds of separate rows are selected without the view being told of
+// each range; the selection is still exactly the matching rows, and the next
+// search replaces it.
+void FindTest::aSelectionOfManyRangesAndBack() {
+  LodBuilder b;
+  for (int i = 0; i < 1000; ++i) b.Add((i % 2 ? "odd" : "even") + std::to_string(i), "x");
+  const auto path = dir_ / "many.lod";
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+  form_->OpenArchive(QString::fromStdString(path.string()));
+  QTreeView* list = form_->ListView1;
+  form_->find();
+  FindDialog* find = form_->findDialog();
+  find->name->setText(QStringLiteral("ODD"));
+  QTest::mouseClick(find->selectAllButton, Qt::LeftButton);
+  QCOMPARE(find->status->text(), QStringLiteral("Выделено: 500"));
+  const QList<int> selected = SelectedRows(list);
+  QCOMPARE(selected.size(), 500);
+  for (int i = 0; i < 500; ++i) QCOMPARE(selected[i], 2 * i + 1);
+  QVERIFY(list->selectionModel()->isSelected(list->model()->index(999, 2)));
+  QVERIFY(!list->selectionModel()->isSelected(list->model()->index(998, 0)));
+  find->name->setText(QStringLiteral("even998"));
+  QTest::mouseClick(find->nextButton, Qt::LeftButton);
+  QCOMPARE(SelectedRows(list), QList<int>{998});
+  QCOMPARE(CurrentRow(list), 998);
 }
 
 int main(int argc, char** argv) {
