@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <string>
 
+namespace window {
+struct Preview;
+}
+
 class MainView {
  public:
   virtual ~MainView() = default;
@@ -43,4 +47,8 @@ class MainView {
   virtual void pumpEvents() = 0;
   // Ends the program's message loop.
   virtual void quit() = 0;
+
+  // Preview (F3): opens a window of its own showing `preview`, which it may
+  // take from. Several may be open. A face without one ignores it.
+  virtual void showPreview(window::Preview&& preview) { (void)preview; }
 };

@@ -80,6 +80,10 @@ class MainWindow {
   void showError(const std::exception& failure);
   void showError(const std::string& message);
 
+  // Preview (F3): with exactly one row selected, opens a preview of its
+  // entry in a window of the face's; else the box Save shows.
+  void preview();
+
  private:
   class LoadReactions;
   class WalkGuard;
