@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/catalog.h"
@@ -319,6 +320,11 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       OnTimer(wp);
       return 0;
+    case WM_ENABLE:
+      // A modal dialog of this window disables it; the previews take no
+      // input either while it is open.
+      previews_.EnableAll(wp != FALSE);
+      return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -477,7 +483,16 @@ void TForm1::OnTimer(UINT_PTR id) {
 }
 
 bool TForm1::PreTranslate(MSG& msg) {
+  if (previews_.PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F3 && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_SHIFT) >= 0) {
+    // F3 looks at the selected entry; in the list's in-place editor it is
+    // the editor's key and does nothing.
+    if (ListView_GetEditControl(list_) != nullptr) return false;
+    window_.preview();
+    return true;
+  }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
     // F2 edits the name of the selected row in place: the focused row when
     // it is selected, else the first selected one.
@@ -634,6 +649,10 @@ void TForm1::pumpEvents() {
       DispatchMessageW(&msg);
     }
   }
+}
+
+void TForm1::showPreview(window::Preview&& preview) {
+  previews_.Open(std::move(preview), hwnd_, dpi_);
 }
 
 void TForm1::quit() {

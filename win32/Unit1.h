@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "win32/DragOut.h"
+#include "win32/PreviewWindow.h"
 #include "window/DragFolders.h"
 #include "window/Form.h"
 #include "window/MainView.h"
@@ -56,6 +57,10 @@ class TForm1 : private MainView {
 
   // The tooltip control of the window's own tips (the archive path).
   HWND Tooltips() const { return tips_; }
+
+  // Preview (F3): the windows that show entries, each owned by this one.
+  void showPreview(window::Preview&& preview) override;
+  PreviewWindows& Previews() { return previews_; }
 
  private:
   // The window procedure: finds the window's object and hands the message
@@ -133,6 +138,7 @@ class TForm1 : private MainView {
   int maximum_ = form::kProgressMaximum, position_ = 0, sentPosition_ = 0;
   int barWidth_ = 0;     // in pixels
   ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
+  PreviewWindows previews_{window_};
 };
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.
