@@ -42,6 +42,17 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
+// The measures of `font` as `control` draws it.
+TEXTMETRICW MetricsOf(HWND control, HFONT font) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return tm;
+}
+
 int Clamped(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, INT_MAX)); }
 
 }  // namespace
@@ -112,12 +123,7 @@ void PreviewWindow::SetFonts() {
   metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi_, ScreenDpi());
   font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
   SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-  HDC dc = GetDC(pane_);
-  HGDIOBJ old = SelectObject(dc, fixed_.get());
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(pane_, dc);
+  const TEXTMETRICW tm = MetricsOf(pane_, fixed_.get());
   lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
   charWidth_ = std::max<int>(1, tm.tmAveCharWidth);
   widest_ = 0;  // measured again as rows are drawn
@@ -127,12 +133,7 @@ void PreviewWindow::SetFonts() {
 void PreviewWindow::Arrange() {
   RECT client{};
   GetClientRect(hwnd_, &client);
-  HDC dc = GetDC(status_);
-  HGDIOBJ old = SelectObject(dc, font_.get());
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(status_, dc);
+  const TEXTMETRICW tm = MetricsOf(status_, font_.get());
   const int gap = layout::Scale(3, dpi_);
   const int statusHeight = tm.tmHeight + 2 * gap;
   MoveWindow(pane_, 0, 0, client.right, std::max<int>(0, client.bottom - statusHeight), TRUE);
@@ -141,23 +142,11 @@ void PreviewWindow::Arrange() {
   UpdateBars();
 }
 
-LRESULT CALLBACK PreviewWindow::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT PreviewWindow::Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HWND PreviewWindow::*handle,
+                                LRESULT (PreviewWindow::*on)(UINT, WPARAM, LPARAM)) {
   if (msg == WM_NCCREATE) {
     auto* self = static_cast<PreviewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
-  LRESULT result = 0;
-  self->owner_.Run([&] { result = self->OnFrame(msg, wp, lp); });
-  return result;
-}
-
-LRESULT CALLBACK PreviewWindow::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<PreviewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->pane_ = hwnd;
+    self->*handle = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -165,12 +154,20 @@ LRESULT CALLBACK PreviewWindow::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   LRESULT result = 0;
   bool done = false;
   self->owner_.Run([&] {
-    result = self->OnPane(msg, wp, lp);
+    result = (self->*on)(msg, wp, lp);
     done = true;
   });
   // A paint that failed is not asked for again and again.
   if (!done && msg == WM_PAINT) ValidateRect(hwnd, nullptr);
   return result;
+}
+
+LRESULT CALLBACK PreviewWindow::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Dispatch(hwnd, msg, wp, lp, &PreviewWindow::hwnd_, &PreviewWindow::OnFrame);
+}
+
+LRESULT CALLBACK PreviewWindow::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Dispatch(hwnd, msg, wp, lp, &PreviewWindow::pane_, &PreviewWindow::OnPane);
 }
 
 LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
@@ -258,12 +255,12 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 long long PreviewWindow::contentWidth() const {
-  if (shown_ == Shown::kImage) return static_cast<long long>(image_.width()) * zoom_ / 100;
+  if (shown_ == Shown::kImage) return static_cast<long long>(image_.width()) * zoom_ / kOne;
   return widest_ + 2 * layout::Scale(kMargin, dpi_);
 }
 
 long long PreviewWindow::contentHeight() const {
-  if (shown_ == Shown::kImage) return static_cast<long long>(image_.height()) * zoom_ / 100;
+  if (shown_ == Shown::kImage) return static_cast<long long>(image_.height()) * zoom_ / kOne;
   return static_cast<long long>(rowCount_);
 }
 
@@ -437,18 +434,18 @@ void PreviewWindow::OnPaint() {
     const long long shownWidth = std::min<long long>(client.right, contentWidth() - x_);
     const long long shownHeight = std::min<long long>(client.bottom, contentHeight() - y_);
     if (shownWidth > 0 && shownHeight > 0) {
-      const long long sx = x_ * 100 / zoom_, sy = y_ * 100 / zoom_;
-      const long long sx1 = std::min<long long>(image_.width(), ((x_ + shownWidth) * 100 + zoom_ - 1) / zoom_);
-      const long long sy1 = std::min<long long>(image_.height(), ((y_ + shownHeight) * 100 + zoom_ - 1) / zoom_);
-      const long long dx = sx * zoom_ / 100 - x_, dy = sy * zoom_ / 100 - y_;
-      if (zoom_ == 100) {
+      const long long sx = x_ * kOne / zoom_, sy = y_ * kOne / zoom_;
+      const long long sx1 = std::min<long long>(image_.width(), ((x_ + shownWidth) * kOne + zoom_ - 1) / zoom_);
+      const long long sy1 = std::min<long long>(image_.height(), ((y_ + shownHeight) * kOne + zoom_ - 1) / zoom_);
+      const long long dx = sx * zoom_ / kOne - x_, dy = sy * zoom_ / kOne - y_;
+      if (zoom_ == kOne) {
         BitBlt(dc, 0, 0, static_cast<int>(shownWidth), static_cast<int>(shownHeight), imageDc_.get(),
                static_cast<int>(x_), static_cast<int>(y_), SRCCOPY);
       } else {
-        SetStretchBltMode(dc, zoom_ < 100 ? HALFTONE : COLORONCOLOR);
+        SetStretchBltMode(dc, zoom_ < kOne ? HALFTONE : COLORONCOLOR);
         SetBrushOrgEx(dc, 0, 0, nullptr);
         StretchBlt(dc, static_cast<int>(dx), static_cast<int>(dy),
-                   static_cast<int>((sx1 - sx) * zoom_ / 100), static_cast<int>((sy1 - sy) * zoom_ / 100),
+                   static_cast<int>((sx1 - sx) * zoom_ / kOne), static_cast<int>((sy1 - sy) * zoom_ / kOne),
                    imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx1 - sx),
                    static_cast<int>(sy1 - sy), SRCCOPY);
       }

@@ -28,8 +28,10 @@ class PreviewWindow {
  public:
   enum class Shown { kImage, kText, kHex };
 
-  // Zoom steps, in percent; 100 is 1:1, where a preview opens.
-  static constexpr int kZooms[] = {10, 25, 50, 75, 100, 150, 200, 300, 400, 600, 800};
+  // Zoom steps, in eighths: from 1/8 to 16 times; kOne is 1:1, where a
+  // preview opens.
+  static constexpr int kOne = 8;
+  static constexpr int kZooms[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
 
   PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image, HWND mainWindow,
                 int dpi);
@@ -41,7 +43,8 @@ class PreviewWindow {
   HWND Pane() const { return pane_; }
   HWND StatusLine() const { return status_; }
   Shown shown() const { return shown_; }
-  int zoom() const { return zoom_; }
+  // The zoom in percent.
+  int zoom() const { return zoom_ * 100 / kOne; }
   // The rows a text or hex dump has (0 for a picture), and the first one
   // on screen.
   std::size_t rowCount() const { return rowCount_; }
@@ -49,6 +52,11 @@ class PreviewWindow {
   long long left() const { return x_; }
 
  private:
+  // The window procedures find the object, kept in the window at
+  // WM_NCCREATE, and hand the message to its member `on` through the
+  // behaviour's wrapper, so that a failure is shown in the error box.
+  static LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HWND PreviewWindow::*handle,
+                          LRESULT (PreviewWindow::*on)(UINT, WPARAM, LPARAM));
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnFrame(UINT msg, WPARAM wp, LPARAM lp);
@@ -100,7 +108,7 @@ class PreviewWindow {
   int lineHeight_ = 16, charWidth_ = 8;
   DcHandle imageDc_;
   HGDIOBJ imageDcOld_ = nullptr;
-  int zoom_ = 100;
+  int zoom_ = kOne;
   long long x_ = 0, y_ = 0;  // the view's place in the content
   long long widest_ = 0;     // the widest row drawn so far, in pixels
   int wheelRest_ = 0, hwheelRest_ = 0;  // wheel turns short of a notch

@@ -133,14 +133,8 @@ class PreviewTest : public ::testing::Test {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   }
   PreviewTest() {
-    lod::LODCat.clear();
-    lod::LODCount = 0;
-    dialogs.setOwner(form.Handle());
-    form.onQuit = [this] { ++quits; };
     list = form.Control(layout::kListView1);
-    ShowWindow(form.Handle(), SW_SHOW);
-    SetForegroundWindow(form.Handle());
-    Pump(form);
+    win32test::Start(form, dialogs, quits);
   }
   ~PreviewTest() override { lod::LODCat.clear(); }
 
