@@ -426,6 +426,17 @@ TEST_F(PreviewTest, ADecompressionBombIsCutAtSixtyFourMebibytes) {
   EXPECT_GT(view->top(), 4000000);
 }
 
+// Notes whether the window `watched` is destroyed while `walker` saves all.
+bool closedWhileWalking = false;
+TForm1* walker = nullptr;
+HWND watched = nullptr;
+LRESULT CALLBACK WatchDestroy(int code, WPARAM wp, LPARAM lp) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->message == WM_DESTROY && m->hwnd == watched)
+    closedWhileWalking = walker->isSavingAll();
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 // While a modal dialog of the main window is open, the previews take no
 // input either; during Save all they work, and their Esc is theirs.
 TEST_F(PreviewTest, ModalDialogsDisableThePreviewsAndSaveAllDoesNot) {
@@ -455,21 +466,10 @@ TEST_F(PreviewTest, ModalDialogsDisableThePreviewsAndSaveAllDoesNot) {
     SetFocus(view->Pane());
     Key(VK_ESCAPE);
   };
-  static bool closedWhileWalking = false;
-  static TForm1* walker = nullptr;
-  static HWND watched = nullptr;
   closedWhileWalking = false;
   walker = &form;
   watched = preview;
-  HHOOK hook = SetWindowsHookExW(
-      WH_CALLWNDPROC,
-      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
-        if (code == HC_ACTION && m->message == WM_DESTROY && m->hwnd == watched)
-          closedWhileWalking = walker->isSavingAll();
-        return CallNextHookEx(nullptr, code, wp, lp);
-      },
-      nullptr, GetCurrentThreadId());
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   SetForegroundWindow(form.Handle());
   SetFocus(form.Control(layout::kButton4));
