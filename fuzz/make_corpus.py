@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the small seed corpora for the fuzz targets.
 
-Usage: fuzz/make_corpus.py OUTDIR   (makes OUTDIR/archive and OUTDIR/inflate)
+Usage: fuzz/make_corpus.py OUTDIR   (makes OUTDIR/archive, OUTDIR/inflate and OUTDIR/pcx)
 Every seed is built here from code; none comes from elsewhere.
 """
 import os
@@ -29,6 +29,29 @@ def lod(records, count=None):
 
 def packed(content, level=6):
     return b"H" * 48 + zlib.compress(content, level)
+
+
+def pcx(width, height, planes, scan, bytes_per_line=None, palette=True):
+    """A PCX file: header, the run-length encoding of scan (every line's
+    planes one after another), and for one plane a 256-colour palette."""
+    line = bytes_per_line or width
+    head = bytearray(128)
+    head[0:4] = bytes([0x0A, 5, 1, 8])
+    struct.pack_into("<HHHH", head, 4, 0, 0, width - 1, height - 1)
+    head[65] = planes
+    struct.pack_into("<H", head, 66, line)
+    body = bytearray()
+    i = 0
+    while i < len(scan):
+        n = 1
+        while i + n < len(scan) and scan[i + n] == scan[i] and n < 63:
+            n += 1
+        if n > 1 or scan[i] >= 0xC0:
+            body.append(0xC0 | n)
+        body.append(scan[i])
+        i += n
+    tail = b"\x0c" + bytes(range(256)) * 3 if planes == 1 and palette else b""
+    return bytes(head + body) + tail
 
 
 def main():
@@ -59,10 +82,23 @@ def main():
         "fast": zlib.compress(bytes(range(256)) * 8, 1),
         "empty": zlib.compress(b""),
     }
-    for sub in ("archive", "inflate"):
+    gradient = bytes((x * 7 + y * 3) & 0xFF for y in range(16) for x in range(16))
+    pictures = {
+        "eight": pcx(16, 16, 1, gradient),
+        "eight_padded": pcx(15, 16, 1, gradient, bytes_per_line=16),
+        "flat": pcx(64, 64, 1, bytes(64 * 64)),
+        "rgb": pcx(16, 16, 3, gradient * 3),
+        "rgb_runs": pcx(40, 8, 3, bytes([0xC0, 0xC1, 5]) * 320),
+        "no_palette": pcx(4, 4, 1, bytes(16), palette=False),
+        "cut": pcx(16, 16, 3, gradient * 3)[:300],
+    }
+    for sub in ("archive", "inflate", "pcx"):
         os.makedirs(os.path.join(out, sub), exist_ok=True)
     for name, data in archives.items():
         with open(os.path.join(out, "archive", name + ".lod"), "wb") as f:
+            f.write(data)
+    for name, data in pictures.items():
+        with open(os.path.join(out, "pcx", name + ".pcx"), "wb") as f:
             f.write(data)
     for name, data in streams.items():
         raw = data[2:-4]  # the deflate data; the target frames it again

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs one.
-# Usage: scripts/fuzz.sh [archive|inflate] [seconds]   (default: archive 600)
+# Usage: scripts/fuzz.sh [archive|inflate|pcx] [seconds]   (default: archive 600)
 # ZORVIK_FUZZ_TIMEOUT: seconds one input may take (default 10; more on a busy machine).
 # Findings land in build-fuzz/findings/<target>/; the corpus grows in
 # build-fuzz/corpus/<target>/, seeded by fuzz/make_corpus.py.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/catalog.h"
@@ -322,9 +323,11 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnTimer(wp);
       return 0;
     case WM_ENABLE:
-      // A modal dialog of the window disables it, and the find dialog with it.
+      // A modal dialog of this window disables it; the find dialog and the
+      // previews take no input either while it is open.
       if (findDialog_ != nullptr) EnableWindow(findDialog_->Handle(), wp != 0);
-      break;
+      previews_.EnableAll(wp != FALSE);
+      return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -486,12 +489,21 @@ void TForm1::OnTimer(UINT_PTR id) {
 
 bool TForm1::PreTranslate(MSG& msg) {
   if (findDialog_ != nullptr && findDialog_->PreTranslate(msg)) return true;
+  if (previews_.PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   // Ctrl+F is Find, and no character, except in the in-place editor, whose
   // keys are its own.
   if (msg.message == WM_KEYDOWN && msg.wParam == 'F' && GetKeyState(VK_CONTROL) < 0 &&
       GetKeyState(VK_MENU) >= 0 && ListView_GetEditControl(list_) == nullptr) {
     find();
+    return true;
+  }
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F3 && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_SHIFT) >= 0) {
+    // F3 looks at the selected entry; in the list's in-place editor it is
+    // the editor's key and does nothing.
+    if (ListView_GetEditControl(list_) != nullptr) return false;
+    window_.preview();
     return true;
   }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
@@ -650,6 +662,10 @@ void TForm1::pumpEvents() {
       DispatchMessageW(&msg);
     }
   }
+}
+
+void TForm1::showPreview(window::Preview&& preview) {
+  previews_.Open(std::move(preview), hwnd_, dpi_);
 }
 
 void TForm1::quit() {

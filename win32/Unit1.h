@@ -18,6 +18,7 @@
 
 #include "win32/DragOut.h"
 #include "win32/FindDialog.h"
+#include "win32/PreviewWindow.h"
 #include "window/DragFolders.h"
 #include "window/Find.h"
 #include "window/Form.h"
@@ -62,6 +63,9 @@ class TForm1 : private MainView {
   // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
   void find() { window_.find(); }
   FindDialog* findDialog() const { return findDialog_.get(); }
+  // Preview (F3): the windows that show entries, each owned by this one.
+  void showPreview(window::Preview&& preview) override;
+  PreviewWindows& Previews() { return previews_; }
 
  private:
   // The window procedure: finds the window's object and hands the message
@@ -149,6 +153,7 @@ class TForm1 : private MainView {
   ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
   window::Find find_{*this};
   std::unique_ptr<FindDialog> findDialog_;
+  PreviewWindows previews_{window_};
 };
 
 // Runs the message loop until WM_QUIT; every message passes PreTranslate.

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace window {
+struct Preview;
+}
+
 class MainView {
  public:
   virtual ~MainView() = default;
@@ -58,4 +62,8 @@ class MainView {
   // Shows the modeless dialog "Найти", or brings it forward, its field
   // focused.
   virtual void showFind() = 0;
+
+  // Preview (F3): opens a window of its own showing `preview`, which it may
+  // take from. Several may be open. A face without one ignores it.
+  virtual void showPreview(window::Preview&& preview) { (void)preview; }
 };

@@ -13,6 +13,7 @@
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/MainView.h"
+#include "window/Preview.h"
 
 namespace window {
 
@@ -240,6 +241,19 @@ void MainWindow::formKey(char& key) {
 
 void MainWindow::listKey(char& key) {
   if (key == kEnter) saveFile();
+}
+
+void MainWindow::preview() {
+  run([this] {
+    if (view_.selectedCount() != 1) {
+      dialogs_.message(form::kSelectOne);
+      return;
+    }
+    const std::size_t row = view_.firstSelected();
+    if (row >= lod::LODCat.size()) return;
+    view_.showPreview(
+        MakePreview(lod::LODCat[row], view_.rowCaption(row), archivePath_, loadedVersion()));
+  });
 }
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {

@@ -83,6 +83,9 @@ class MainWindow {
   // Find: Ctrl+F, and "Найти..." in the rows' menu, shows the dialog
   // "Найти" (window/Find.h does its buttons).
   void find();
+  // Preview (F3): with exactly one row selected, opens a preview of its
+  // entry in a window of the face's; else the box Save shows.
+  void preview();
 
  private:
   class LoadReactions;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/catalog.h"
 #include "archive/utf8.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
@@ -220,5 +221,17 @@ class ModalDialogs : public Dialogs {
   HWND owner_ = nullptr;
   std::string current_;
 };
+
+// Shows `form` as the program starts it, with the catalog empty and its
+// dialogs owned by it; each quit it asks for counts in `quits`.
+inline void Start(TForm1& form, ModalDialogs& dialogs, int& quits) {
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+  dialogs.setOwner(form.Handle());
+  form.onQuit = [&quits] { ++quits; };
+  ShowWindow(form.Handle(), SW_SHOW);
+  SetForegroundWindow(form.Handle());
+  Pump(form);
+}
 
 }  // namespace win32test

@@ -50,14 +50,8 @@ class KeyboardTest : public ::testing::Test {
  public:  // the commands of the table drive the fixture
   static void SetUpTestSuite() { win32test::InitControls(); }
   KeyboardTest() {
-    lod::LODCat.clear();
-    lod::LODCount = 0;
-    dialogs.setOwner(form.Handle());
-    form.onQuit = [this] { ++quits; };
     list = form.Control(layout::kListView1);
-    ShowWindow(form.Handle(), SW_SHOW);
-    SetForegroundWindow(form.Handle());
-    Pump(form);
+    win32test::Start(form, dialogs, quits);
   }
   ~KeyboardTest() override { lod::LODCat.clear(); }
 

@@ -1,0 +1,487 @@
+// The Win32 preview windows (F3) through the program's own message loop:
+// keys typed into the system's input queue, dialogs that are real modal
+// windows. What the view shows, its keys, its closing, and how it stands
+// beside the main window's modal dialogs and Save all.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/support/zlib_bomb.h"
+#include "tests/win32/driver.h"
+#include "win32/Layout.h"
+#include "win32/PreviewImage.h"
+#include "win32/PreviewWindow.h"
+#include "win32/Unit1.h"
+#include "window/Form.h"
+#include "window/PreviewKind.h"
+
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+using Log = std::vector<std::string>;
+using Shown = PreviewWindow::Shown;
+using win32test::Key;
+using win32test::ModalDialogs;
+using win32test::Pump;
+
+namespace {
+
+const std::string kQuestion = "confirm:Завершить работу программы?";
+const std::string kSelectOne = std::string("message:") + form::kSelectOne;
+
+std::wstring TextOf(HWND h) {
+  wchar_t text[512] = {};
+  GetWindowTextW(h, text, 512);
+  return text;
+}
+
+// A key pressed with Ctrl held.
+void CtrlKey(WORD vk) {
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
+  in[1].ki.wVk = in[2].ki.wVk = vk;
+  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+std::string Le(std::uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A 24-bit BMP of 2 by 2 pixels: red, green on the top row; blue, white below.
+std::string Bmp2x2() {
+  const std::string rows = std::string("\xff\x00\x00\xff\xff\xff\x00\x00", 8) +  // blue, white
+                           std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8);   // red, green
+  return "BM" + Le(54 + 16, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(2, 4) + Le(2, 4) +
+         Le(1, 2) + Le(24, 2) + Le(0, 4) + Le(16, 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) +
+         Le(0, 4) + rows;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  return Be32(static_cast<std::uint32_t>(data.size())) + body + Be32(static_cast<std::uint32_t>(crc));
+}
+
+// A PNG of one pixel of colour and alpha `rgba`.
+std::string Png1x1(const std::string& rgba) {
+  const std::string raw = std::string(1, '\0') + rgba;  // filter 0, then the pixel
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  packed.resize(n);
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         PngChunk("IHDR", Be32(1) + Be32(1) + std::string("\x08\x06\x00\x00\x00", 5)) +
+         PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+// An 8-bit PCX of 2 by 1 pixels, colours 1 (red) and 2 (blue) of its palette.
+std::string Pcx2x1() {
+  std::string s(128, '\0');
+  s[0] = 0x0a;
+  s[1] = 5;
+  s[2] = 1;
+  s[3] = 8;
+  s.replace(8, 4, Le(1, 2) + Le(0, 2));  // the last column and row
+  s[65] = 1;
+  s.replace(66, 2, Le(2, 2));
+  s += "\x01\x02\x0c";
+  std::string palette(768, '\0');
+  palette[3] = '\xff';      // 1: red
+  palette[2 * 3 + 2] = '\xff';  // 2: blue
+  return s + palette;
+}
+
+// The pixels of a decoded picture, 0xAARRGGBB, top row first.
+std::vector<std::uint32_t> PixelsOf(const PreviewImage& image) {
+  DIBSECTION dib{};
+  if (GetObjectW(image.bitmap(), sizeof dib, &dib) != sizeof dib) return {};
+  const auto* bits = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+  return {bits, bits + image.width() * image.height()};
+}
+
+window::Preview PreviewOf(const std::string& bytes) {
+  window::Preview p;
+  p.content.bytes.assign(bytes.begin(), bytes.end());
+  p.kind = window::Classify(p.content.bytes);
+  return p;
+}
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    win32test::InitControls();
+    // WIC is a COM component; the program has COM on its thread from the
+    // start.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  }
+  PreviewTest() {
+    list = form.Control(layout::kListView1);
+    win32test::Start(form, dialogs, quits);
+  }
+  ~PreviewTest() override { lod::LODCat.clear(); }
+
+  void load(const LodBuilder& b) {
+    form.OpenArchive(windowtest::WriteArchive(dir, b));
+    ASSERT_GT(ListView_GetItemCount(list), 0);
+  }
+  void select(std::initializer_list<int> rows) {
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int row : rows) ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  // F3 typed in the list with `rows` selected; the preview it opened, if any.
+  PreviewWindow* f3(std::initializer_list<int> rows) {
+    SetForegroundWindow(form.Handle());
+    SetFocus(list);
+    select(rows);
+    const std::size_t before = form.Previews().size();
+    Key(VK_F3);
+    Pump(form);
+    if (form.Previews().size() != before + 1) return nullptr;
+    return form.Previews().Find(GetForegroundWindow());
+  }
+
+  TempDir dir, out;
+  ModalDialogs dialogs;
+  TForm1 form{GetModuleHandleW(nullptr), dialogs};
+  HWND list;
+  int quits = 0;
+};
+
+TEST_F(PreviewTest, F3ShowsTheSelectedEntry) {
+  std::string binary;
+  for (int i = 0; i < 300; ++i) binary += static_cast<char>(i % 7);
+  LodBuilder b;
+  b.Add("readme.txt", "first line\r\nвторая строка\n")
+      .Add("data.bin", binary)
+      .Add("picture.bmp", lodtest::Packed(Bmp2x2()))
+      .Add("alpha.png", Png1x1(std::string("\x10\x20\x30\x00", 4)))
+      .Add("tile.pcx", Pcx2x1())
+      .Add("\xca\xe0\xf0\xf2\xe0.txt", lodtest::Packed("Карта\n"));
+  load(b);
+  const struct {
+    int row;
+    const wchar_t* title;
+    Shown shown;
+    std::size_t rows;
+    const wchar_t* status;  // a part of the status line
+  } cases[] = {
+      {0, L"Просмотр - readme.txt", Shown::kText, 2, L"Не упакован: 38 байт."},
+      {1, L"Просмотр - data.bin", Shown::kHex, 19, L"Не упакован: 300 байт."},
+      {2, L"Просмотр - picture.bmp", Shown::kImage, 0, L"распакован: 70 байт."},
+      {3, L"Просмотр - alpha.png", Shown::kImage, 0, L"Не упакован"},
+      {4, L"Просмотр - tile.pcx", Shown::kImage, 0, L"Не упакован: 899 байт."},
+      {5, L"Просмотр - Карта.txt", Shown::kText, 1, L"распакован: 11 байт."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    PreviewWindow* view = f3({c.row});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(TextOf(view->Handle()), c.title);
+    EXPECT_EQ(view->shown(), c.shown);
+    EXPECT_EQ(view->rowCount(), c.rows);
+    EXPECT_NE(TextOf(view->StatusLine()).find(c.status), std::wstring::npos) << TextOf(view->StatusLine());
+    EXPECT_EQ(GetFocus(), view->Pane());
+    EXPECT_TRUE(IsWindowEnabled(view->Handle()));
+  }
+  // Each is a window of its own; all stay open.
+  EXPECT_EQ(form.Previews().size(), std::size(cases));
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(PreviewTest, TheCaptionTypedOverARowIsTheTitle) {
+  load(LodBuilder().Add("old.txt", "text"));
+  select({0});
+  SetFocus(list);
+  Key(VK_F2);
+  Pump(form);
+  HWND editor = ListView_GetEditControl(list);
+  ASSERT_NE(editor, nullptr);
+  // F3 in the editor is the editor's: nothing opens, the edit goes on.
+  Key(VK_F3);
+  Pump(form);
+  EXPECT_EQ(form.Previews().size(), 0u);
+  EXPECT_EQ(ListView_GetEditControl(list), editor);
+  SendMessageW(editor, EM_SETSEL, 0, -1);
+  win32test::Type(L"новое.txt");
+  Key(VK_RETURN);
+  Pump(form);
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(TextOf(view->Handle()), L"Просмотр - новое.txt");
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+TEST_F(PreviewTest, NeedsExactlyOneRow) {
+  load(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
+  for (const auto& rows : {std::initializer_list<int>{}, std::initializer_list<int>{0, 1}}) {
+    dialogs.log.clear();
+    dialogs.keys = {VK_RETURN};
+    EXPECT_EQ(f3(rows), nullptr);
+    EXPECT_EQ(dialogs.log, Log{kSelectOne});
+    EXPECT_EQ(form.Previews().size(), 0u);
+  }
+}
+
+// Esc and the close box close the view; neither reaches the main window's
+// question, which asks again once the focus is back there.
+TEST_F(PreviewTest, EscAndTheCloseBoxCloseTheViewWithoutTheQuestion) {
+  load(LodBuilder().Add("a.txt", "a"));
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Esc");
+    PreviewWindow* view = f3({0});
+    ASSERT_NE(view, nullptr);
+    if (closeBox)
+      PostMessageW(view->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+      Key(VK_ESCAPE);
+    Pump(form);
+    EXPECT_EQ(form.Previews().size(), 0u);
+    EXPECT_TRUE(dialogs.log.empty());
+    EXPECT_EQ(quits, 0);
+  }
+  // From the status line too.
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  Key(VK_TAB);
+  Pump(form);
+  EXPECT_EQ(GetFocus(), view->StatusLine());
+  Key(VK_ESCAPE);
+  Pump(form);
+  EXPECT_EQ(form.Previews().size(), 0u);
+  EXPECT_TRUE(dialogs.log.empty());
+  ASSERT_TRUE(IsChild(form.Handle(), GetFocus()));
+  dialogs.keys = {VK_ESCAPE};
+  Key(VK_ESCAPE);
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{kQuestion});
+}
+
+// The view's keys stay in it: Tab moves between the view and the status
+// line, Enter saves nothing, the arrows, pages, Home and End scroll.
+TEST_F(PreviewTest, KeysScrollTheViewAndNeverReachTheMainWindow) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "line " + std::to_string(i) + std::string(200, 'x') + "\n";
+  load(LodBuilder().Add("long.txt", lines));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->rowCount(), 1000u);
+  const struct {
+    const char* name;
+    WORD key;
+    bool ctrl;
+    bool moved;  // down or right of where it was
+    bool back;   // back at the top or the left edge
+  } keys[] = {
+      {"Down", VK_DOWN, false, true, false},     {"Up", VK_UP, false, false, true},
+      {"PgDn", VK_NEXT, false, true, false},     {"PgUp", VK_PRIOR, false, false, true},
+      {"Ctrl+End", VK_END, true, true, false},   {"Ctrl+Home", VK_HOME, true, false, true},
+      {"End", VK_END, false, true, false},       {"Home", VK_HOME, false, false, true},
+      {"Right", VK_RIGHT, false, true, false},   {"Left", VK_LEFT, false, false, true},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    const long long top = view->top(), left = view->left();
+    if (k.ctrl)
+      CtrlKey(k.key);
+    else
+      Key(k.key);
+    Pump(form);
+    const bool horizontal = k.key == VK_LEFT || k.key == VK_RIGHT || ((k.key == VK_HOME || k.key == VK_END) && !k.ctrl);
+    const long long now = horizontal ? view->left() : view->top();
+    const long long was = horizontal ? left : top;
+    if (k.moved) {
+      EXPECT_GT(now, was);
+    }
+    if (k.back) {
+      EXPECT_EQ(now, 0);
+    }
+  }
+  CtrlKey(VK_END);
+  Pump(form);
+  EXPECT_GT(view->top(), 900);
+  EXPECT_LT(view->top(), 1000);
+  // The wheel, turned towards the user, goes down.
+  const long long top = view->top();
+  SendMessageW(view->Pane(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_LT(view->top(), top);
+  Key(VK_TAB);
+  Pump(form);
+  EXPECT_EQ(GetFocus(), view->StatusLine());
+  Key(VK_TAB);
+  Pump(form);
+  EXPECT_EQ(GetFocus(), view->Pane());
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_TRUE(dialogs.log.empty()) << dialogs.log[0];
+  EXPECT_EQ(form.Previews().size(), 1u);
+}
+
+TEST_F(PreviewTest, CtrlPlusMinusAndTheWheelZoomAPicture) {
+  load(LodBuilder().Add("picture.bmp", Bmp2x2()).Add("text.txt", "text"));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->shown(), Shown::kImage);
+  EXPECT_EQ(view->zoom(), 100);
+  CtrlKey(VK_OEM_PLUS);
+  Pump(form);
+  EXPECT_EQ(view->zoom(), 150);
+  CtrlKey(VK_SUBTRACT);
+  CtrlKey(VK_OEM_MINUS);
+  Pump(form);
+  EXPECT_EQ(view->zoom(), 75);
+  SendMessageW(view->Pane(), WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), 0);
+  EXPECT_EQ(view->zoom(), 100);
+  SendMessageW(view->Pane(), WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+  EXPECT_EQ(view->zoom(), 50);
+  // Text has no zoom.
+  PreviewWindow* text = f3({1});
+  ASSERT_NE(text, nullptr);
+  CtrlKey(VK_OEM_PLUS);
+  Pump(form);
+  EXPECT_EQ(text->zoom(), 100);
+}
+
+// The pixels as WIC and our PCX decoder give them, transparency over white.
+TEST(PreviewImageTest, DecodesThePixels) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const struct {
+    const char* name;
+    std::string file;
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+  } cases[] = {
+      {"bmp", Bmp2x2(), 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}},
+      {"png, transparent", Png1x1(std::string("\x10\x20\x30\x00", 4)), 1, 1, {0xFFFFFFFF}},
+      {"png, opaque", Png1x1("\x10\x20\x30\xff"), 1, 1, {0xFF102030}},
+      {"pcx", Pcx2x1(), 2, 1, {0xFFFF0000, 0xFF0000FF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewImage image = PreviewImage::Decode(PreviewOf(c.file));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.width(), c.width);
+    EXPECT_EQ(image.height(), c.height);
+    EXPECT_EQ(PixelsOf(image), c.pixels);
+  }
+}
+
+// Images from strangers: a size past the limit is never decoded, data that
+// the decoder refuses shows as hex; nothing crashes.
+TEST_F(PreviewTest, HostileImagesOpenAsHex) {
+  std::string hugeBmp = Bmp2x2();
+  hugeBmp.replace(18, 8, Le(100000, 4) + Le(100000, 4));
+  std::string cutBmp = Bmp2x2().substr(0, 60);
+  std::string hugePng = Png1x1("\x10\x20\x30\xff");
+  hugePng.replace(16, 8, Be32(1 << 30) + Be32(1 << 30));
+  std::string badPng = Png1x1("\x10\x20\x30\xff");
+  badPng[45] ^= 0x55;  // inside the compressed pixels
+  const std::string cutPcx = Pcx2x1().substr(0, 129);
+  LodBuilder b;
+  b.Add("huge.bmp", hugeBmp).Add("cut.bmp", cutBmp).Add("huge.png", hugePng).Add("bad.png", badPng)
+      .Add("cut.pcx", cutPcx);
+  load(b);
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    PreviewWindow* view = f3({row});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shown(), Shown::kHex);
+    UpdateWindow(view->Pane());
+  }
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// A packed entry that inflates to far more than it is kept: 64 MiB shown,
+// and the status line says that the rest was not read.
+TEST_F(PreviewTest, ADecompressionBombIsCutAtSixtyFourMebibytes) {
+  load(LodBuilder().Add("bomb.bin", std::string(48, 'H') + lodtest::ZerosBomb(80)));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->shown(), Shown::kHex);
+  EXPECT_EQ(view->rowCount(), 64u * 1024 * 1024 / 16);
+  const std::wstring status = TextOf(view->StatusLine());
+  EXPECT_NE(status.find(L"распакован: больше 67108864 байт"), std::wstring::npos) << status;
+  EXPECT_NE(status.find(L"показаны первые 64 МиБ, остальное не прочитано и не проверено"),
+            std::wstring::npos)
+      << status;
+  CtrlKey(VK_END);
+  Pump(form);
+  EXPECT_GT(view->top(), 4000000);
+}
+
+// Notes whether the window `watched` is destroyed while `walker` saves all.
+bool closedWhileWalking = false;
+TForm1* walker = nullptr;
+HWND watched = nullptr;
+LRESULT CALLBACK WatchDestroy(int code, WPARAM wp, LPARAM lp) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->message == WM_DESTROY && m->hwnd == watched)
+    closedWhileWalking = walker->isSavingAll();
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// While a modal dialog of the main window is open, the previews take no
+// input either; during Save all they work, and their Esc is theirs.
+TEST_F(PreviewTest, ModalDialogsDisableThePreviewsAndSaveAllDoesNot) {
+  LodBuilder b;
+  for (int i = 0; i < 60; ++i) b.Add("e" + std::to_string(i) + ".txt", lodtest::Packed("entry"));
+  load(b);
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  HWND preview = view->Handle();
+  bool enabledInDialog = true;
+  dialogs.whileOpen = [&](const std::string&, HWND) { enabledInDialog = IsWindowEnabled(preview) != FALSE; };
+  dialogs.keys = {VK_RETURN};
+  f3({});  // the box that asks for one row
+  EXPECT_EQ(dialogs.log, Log{kSelectOne});
+  EXPECT_FALSE(enabledInDialog);
+  EXPECT_TRUE(IsWindowEnabled(preview));
+
+  // Save all: once the folder is chosen, Esc is typed into the preview; it
+  // closes the preview during the walk and asks nothing.
+  dialogs.log.clear();
+  dialogs.whileOpen = nullptr;
+  dialogs.folder = out.path().string();
+  dialogs.keys = {VK_RETURN};
+  dialogs.afterClose = [&](const std::string& what) {
+    if (what != "dir") return;
+    SetForegroundWindow(preview);
+    SetFocus(view->Pane());
+    Key(VK_ESCAPE);
+  };
+  closedWhileWalking = false;
+  walker = &form;
+  watched = preview;
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  SetForegroundWindow(form.Handle());
+  SetFocus(form.Control(layout::kButton4));
+  win32test::Click(form.Control(layout::kButton4));
+  Pump(form);
+  UnhookWindowsHookEx(hook);
+  dialogs.afterClose = nullptr;
+  EXPECT_EQ(dialogs.log, Log{"dir"});
+  EXPECT_TRUE(closedWhileWalking);
+  EXPECT_EQ(form.Previews().size(), 0u);
+  EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 60u);
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "win32/PreviewImage.h"
+
+#include <wincodec.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "window/Pcx.h"
+
+namespace {
+
+struct Releaser {
+  void operator()(IUnknown* p) const { p->Release(); }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, Releaser>;
+
+// Hands the interface a COM call gives out to its owner, when the call
+// succeeded.
+template <class T, class Call>
+bool Get(ComPtr<T>& owner, Call call) {
+  T* raw = nullptr;
+  const HRESULT result = call(&raw);
+  owner.reset(SUCCEEDED(result) ? raw : nullptr);
+  if (FAILED(result) && raw != nullptr) raw->Release();
+  return SUCCEEDED(result) && raw != nullptr;
+}
+
+bool FitsTheLimit(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX &&
+         width * height * 4 <= window::kMaxImageBytes;
+}
+
+// Premultiplied pixels over white: each colour gains what the alpha leaves.
+void OverWhite(std::uint32_t* pixels, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = pixels[i];
+    const std::uint32_t rest = 255 - (p >> 24);
+    if (rest == 0) continue;
+    const auto add = [&](int shift) { return std::min<std::uint32_t>(((p >> shift) & 0xFF) + rest, 255) << shift; };
+    pixels[i] = 0xFF000000u | add(16) | add(8) | add(0);
+  }
+}
+
+}  // namespace
+
+PreviewImage PreviewImage::Decode(const window::Preview& preview) {
+  if (preview.kind.kind != window::ContentKind::kImage) return {};
+  return preview.kind.format == window::ImageFormat::kPcx ? DecodePcx(preview) : DecodeWic(preview);
+}
+
+PreviewImage PreviewImage::Make(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  PreviewImage image;
+  image.bitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+  if (!image.bitmap_ || *bits == nullptr) return {};
+  image.width_ = width;
+  image.height_ = height;
+  return image;
+}
+
+PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
+  const std::vector<unsigned char>& bytes = preview.content.bytes;
+  if (bytes.empty() || bytes.size() > UINT_MAX) return {};
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  if (!Get(factory, [](IWICImagingFactory** out) {
+        return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(out));
+      }) ||
+      !Get(stream, [&](IWICStream** out) { return factory->CreateStream(out); }) ||
+      FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()))) ||
+      !Get(decoder, [&](IWICBitmapDecoder** out) {
+        return factory->CreateDecoderFromStream(stream.get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, out);
+      }) ||
+      !Get(frame, [&](IWICBitmapFrameDecode** out) { return decoder->GetFrame(0, out); }))
+    return {};
+  // The frame decoded may be another than the one whose size the core read
+  // (an icon's largest, say): its own size is checked again.
+  UINT width = 0, height = 0;
+  if (FAILED(frame->GetSize(&width, &height)) || !FitsTheLimit(width, height)) return {};
+  ComPtr<IWICFormatConverter> converter;
+  if (!Get(converter,
+           [&](IWICFormatConverter** out) { return factory->CreateFormatConverter(out); }) ||
+      FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
+                                   WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom)))
+    return {};
+  void* bits = nullptr;
+  PreviewImage image = Make(static_cast<int>(width), static_cast<int>(height), &bits);
+  if (!image) throw std::bad_alloc();
+  const UINT stride = width * 4;
+  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
+    return {};
+  OverWhite(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width) * height);
+  return image;
+}
+
+PreviewImage PreviewImage::DecodePcx(const window::Preview& preview) {
+  std::optional<window::DecodedImage> decoded = window::DecodePcx(preview.content.bytes);
+  if (!decoded || !FitsTheLimit(decoded->width, decoded->height)) return {};
+  void* bits = nullptr;
+  PreviewImage image =
+      Make(static_cast<int>(decoded->width), static_cast<int>(decoded->height), &bits);
+  if (!image) throw std::bad_alloc();
+  // The decoder's pixels are laid out as the bitmap's: B, G, R, A.
+  std::memcpy(bits, decoded->pixels.data(), decoded->pixels.size() * sizeof(std::uint32_t));
+  return image;
+}

@@ -1,0 +1,43 @@
+// The picture in a preview window: an entry's image decoded into a bitmap of
+// 32-bit pixels, through the system's imaging component (WIC) for the
+// formats Windows reads and through our own decoder for PCX.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "window/Preview.h"
+
+class PreviewImage {
+ public:
+  PreviewImage() = default;
+  // The image of `preview`, decoded; an empty one when the core did not
+  // take the content for an image (so that a size it refused is never
+  // decoded), when the decoder refuses the data, or when the decoded frame
+  // would need more than window::kMaxImageBytes. Transparent pixels are
+  // shown over white. Needs COM on the calling thread for every format but
+  // PCX. Throws std::bad_alloc only when the pixels cannot be had.
+  static PreviewImage Decode(const window::Preview& preview);
+
+  explicit operator bool() const { return bitmap_ != nullptr; }
+  HBITMAP bitmap() const { return bitmap_.get(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  struct BitmapDeleter {
+    void operator()(HBITMAP h) const { DeleteObject(h); }
+  };
+  using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+
+  // A top-down bitmap of `width` by `height` pixels and its bits; empty
+  // when the system has no room for it.
+  static PreviewImage Make(int width, int height, void** bits);
+  static PreviewImage DecodeWic(const window::Preview& preview);
+  static PreviewImage DecodePcx(const window::Preview& preview);
+
+  BitmapHandle bitmap_;
+  int width_ = 0, height_ = 0;
+};

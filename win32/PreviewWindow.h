@@ -1,0 +1,156 @@
+// The windows of F3: each shows one entry's content in a window of its own,
+// modeless and owned by the main window: the picture at a zoom, or the text
+// or hex dump drawn row by row, and the status line under it. Several may be
+// open; Esc or the close box closes one.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "win32/PreviewImage.h"
+#include "window/Preview.h"
+
+namespace window {
+class MainWindow;
+}
+
+class PreviewWindows;
+
+// One preview window. Its content pane is a control of our own that draws
+// only what is on screen.
+class PreviewWindow {
+ public:
+  enum class Shown { kImage, kText, kHex };
+
+  // Zoom steps, in eighths: from 1/8 to 16 times; kOne is 1:1, where a
+  // preview opens.
+  static constexpr int kOne = 8;
+  static constexpr int kZooms[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
+
+  PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image, HWND mainWindow,
+                int dpi);
+  ~PreviewWindow();
+  PreviewWindow(const PreviewWindow&) = delete;
+  PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  HWND Pane() const { return pane_; }
+  HWND StatusLine() const { return status_; }
+  Shown shown() const { return shown_; }
+  // The zoom in percent.
+  int zoom() const { return zoom_ * 100 / kOne; }
+  // The rows a text or hex dump has (0 for a picture), and the first one
+  // on screen.
+  std::size_t rowCount() const { return rowCount_; }
+  long long top() const { return y_; }
+  long long left() const { return x_; }
+
+ private:
+  // The window procedures find the object, kept in the window at
+  // WM_NCCREATE, and hand the message to its member `on` through the
+  // behaviour's wrapper, so that a failure is shown in the error box.
+  static LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HWND PreviewWindow::*handle,
+                          LRESULT (PreviewWindow::*on)(UINT, WPARAM, LPARAM));
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnFrame(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnPane(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void SetFonts();
+  void Arrange();
+  void OnPaint();
+  bool OnKey(WPARAM key);
+  void OnWheel(int delta, bool horizontal, bool ctrl);
+  void OnScroll(int bar, int code);
+  // Sets the zoom to step `step` of kZooms, keeping the middle of the pane
+  // where it was.
+  void Zoom(int by);
+  // Moves the view to (x, y), held within the content, and updates the
+  // scroll bars.
+  void ScrollTo(long long x, long long y);
+  void UpdateBars();
+  // The content's size: pixels across; rows (text, hex) or pixels down.
+  long long contentWidth() const;
+  long long contentHeight() const;
+  // What one screen holds, in the same units.
+  long long pageWidth() const;
+  long long pageHeight() const;
+  // The lines the view moves by for one arrow key, in the same units.
+  long long stepX() const;
+  long long stepY() const;
+
+  struct GdiDeleter {
+    void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
+  };
+  struct DcDeleter {
+    void operator()(HDC dc) const { DeleteDC(dc); }
+  };
+  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
+  using DcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+
+  PreviewWindows& owner_;
+  window::Preview preview_;  // holds the bytes the rows are made from
+  PreviewImage image_;
+  Shown shown_ = Shown::kHex;
+  // Row `i` of a text or hex dump; rowCount_ of them.
+  std::function<std::string(std::size_t)> row_;
+  std::size_t rowCount_ = 0;
+  HWND hwnd_ = nullptr, pane_ = nullptr, status_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control to give the focus back to
+  int dpi_ = 96;
+  FontHandle fixed_, font_;
+  int lineHeight_ = 16, charWidth_ = 8;
+  DcHandle imageDc_;
+  HGDIOBJ imageDcOld_ = nullptr;
+  int zoom_ = kOne;
+  long long x_ = 0, y_ = 0;  // the view's place in the content
+  long long widest_ = 0;     // the widest row drawn so far, in pixels
+  int wheelRest_ = 0, hwheelRest_ = 0;  // wheel turns short of a notch
+  bool updatingBars_ = false;
+};
+
+// The open preview windows of the main window.
+class PreviewWindows {
+ public:
+  // `behaviour` runs every message of the windows, so that a failure in one
+  // is shown in the error box.
+  explicit PreviewWindows(window::MainWindow& behaviour) : behaviour_(behaviour) {}
+  ~PreviewWindows();
+  PreviewWindows(const PreviewWindows&) = delete;
+  PreviewWindows& operator=(const PreviewWindows&) = delete;
+
+  // Opens a window showing `preview`, owned by `mainWindow`, and gives it
+  // the focus. The picture is decoded here: a failure leaves this as it
+  // leaves the decoder.
+  void Open(window::Preview&& preview, HWND mainWindow, int dpi);
+  // Gives a message of the thread to the preview window it is for, before
+  // it is dispatched: Esc closes the window, and Tab, Enter and the arrows
+  // work as in a dialog. True when the message has been handled; false for
+  // a message of any other window.
+  bool PreTranslate(MSG& msg);
+  // Every preview takes input or none, as the main window does while a
+  // modal dialog of its own is open.
+  void EnableAll(bool enabled);
+
+  std::size_t size() const;
+  // The open window whose frame is `hwnd`; nothing for any other window.
+  PreviewWindow* Find(HWND hwnd) const;
+
+ private:
+  friend class PreviewWindow;
+  // Runs a message of a preview window.
+  void Run(const std::function<void()>& handle);
+  // Drops the objects of closed windows; only while no message of a preview
+  // is being handled.
+  void Sweep();
+
+  window::MainWindow& behaviour_;
+  std::vector<std::unique_ptr<PreviewWindow>> windows_;
+  int depth_ = 0;  // messages of previews being handled
+};

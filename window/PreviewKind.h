@@ -1,0 +1,38 @@
+// What an entry's content is shown as: an image (by its signature, for the
+// face's decoder to try), text, or a hex dump.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace window {
+
+// The most pixel memory an image may need, at 4 bytes a pixel, to be shown
+// as an image; a larger declared size is shown as hex, so that a hostile
+// header cannot make a decoder allocate more.
+inline constexpr std::uint64_t kMaxImageBytes = 256u * 1024 * 1024;
+
+enum class ContentKind { kImage, kText, kHex };
+enum class ImageFormat { kNone, kBmp, kPng, kJpeg, kGif, kIco, kPcx };
+enum class TextEncoding { kUtf8, kCp1251 };
+
+struct Classification {
+  ContentKind kind = ContentKind::kHex;
+  ImageFormat format = ImageFormat::kNone;  // for kImage
+  std::uint32_t width = 0;                  // the declared size, for kImage
+  std::uint32_t height = 0;
+  TextEncoding encoding = TextEncoding::kUtf8;  // for kText
+};
+
+// Classifies `content`. An image is one whose signature and declared size
+// could be read (BMP, PNG, JPEG, GIF, ICO, and PCX of the kinds our decoder
+// takes) and whose size needs at most kMaxImageBytes; the face still falls
+// back to hex when its decoder refuses the data. Text is valid UTF-8, or
+// else code page 1251, holding no control character but tab, line feed,
+// carriage return and form feed; empty content is text. `cut` says the
+// content is the start of a longer one, so that a character split at its
+// end does not count against it. Everything else is hex.
+Classification Classify(std::span<const unsigned char> content, bool cut = false);
+
+}  // namespace window
