@@ -18,6 +18,9 @@ class EntryListView : public QTreeView {
   // by the window, which writes the files there.
   std::function<std::unique_ptr<QMimeData>()> dragData;
 
+  // True while a row's name is edited in place.
+  bool editing() const { return state() == EditingState; }
+
   // True when `index`'s cell cannot show its whole text.
   bool isCut(const QModelIndex& index) const;
 

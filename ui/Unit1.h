@@ -16,6 +16,7 @@
 class Dialogs;
 class EntryListModel;
 class QCheckBox;
+class QPoint;
 class QIcon;
 class QLabel;
 class QMimeData;
@@ -103,6 +104,13 @@ class TForm1 : public QWidget, private MainView {
   void setWalking(bool walking) override;
   void pumpEvents() override;
   void quit() override;
+  std::vector<std::size_t> selectedRows() const override;
+  void setClipboardText(const std::string& text) override;
+
+  // The list's context menu at `at` (global), from window/RowMenu.h; at the
+  // current row when opened by a key. Not while a row's name is edited.
+  void showRowMenu(const QPoint& at);
+  QPoint rowMenuPlace() const;
 
   // Makes the form's controls, in its order, with their fonts and tab stops.
   void createControls(const QIcon& icon);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class MainView {
  public:
@@ -43,4 +44,11 @@ class MainView {
   virtual void pumpEvents() = 0;
   // Ends the program's message loop.
   virtual void quit() = 0;
+
+  // The context menu's "Копировать имя".
+  // Every selected row, in list order.
+  virtual std::vector<std::size_t> selectedRows() const = 0;
+  // Puts UTF-8 text on the system clipboard; lines end in '\n', which a face
+  // turns into its system's line end.
+  virtual void setClipboardText(const std::string& text) = 0;
 };
