@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "win32/DragOut.h"
 #include "window/DragFolders.h"
@@ -99,6 +100,13 @@ class TForm1 : private MainView {
   void setWalking(bool walking) override;
   void pumpEvents() override;
   void quit() override;
+  std::vector<std::size_t> selectedRows() const override;
+  void setClipboardText(const std::string& text) override;
+
+  // The list's context menu (window/RowMenu.h) at `at` (screen), or below
+  // the focused row for a key (`at` is {-1, -1}); its command runs once it
+  // has closed. Nothing while a row's name is edited.
+  void OnRowMenu(POINT at);
 
   struct GdiDeleter {
     void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
