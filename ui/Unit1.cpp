@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -34,6 +37,7 @@
 #include "window/DragFolders.h"
 #include "window/Form.h"
 #include "window/Placement.h"
+#include "window/RowMenu.h"
 
 TForm1* Form1 = nullptr;
 
@@ -345,6 +349,55 @@ void TForm1::setWalking(bool walking) {
   setAcceptDrops(!walking);
 }
 
+std::vector<std::size_t> TForm1::selectedRows() const {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& i : ListView1->selectionModel()->selectedRows())
+    rows.push_back(static_cast<std::size_t>(i.row()));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TForm1::setClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+}
+
+QPoint TForm1::rowMenuPlace() const {
+  // Below the left end of the current row, where it is on screen; else the
+  // list's top left corner.
+  const QRect row = ListView1->visualRect(ListView1->currentIndex());
+  const QRect shown = ListView1->viewport()->rect();
+  const QPoint at = row.isValid() && shown.intersects(row) ? row.bottomLeft() : shown.topLeft();
+  return ListView1->viewport()->mapToGlobal(at);
+}
+
+void TForm1::showRowMenu(const QPoint& at) {
+  if (static_cast<const EntryListView*>(ListView1)->isEditing()) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("RowMenu"));
+  const bool selected = ListView1->selectionModel()->hasSelection();
+  for (const window::RowMenuItem& item : window::kRowMenu) {
+    QAction* action = menu.addAction(QString::fromUtf8(item.text));
+    action->setData(static_cast<int>(item.command));
+    action->setEnabled(selected || !item.needsSelection);
+  }
+  const QAction* chosen = menu.exec(at);
+  if (chosen == nullptr) return;
+  switch (static_cast<window::RowCommand>(chosen->data().toInt())) {
+    case window::RowCommand::kSave:
+      save_file();
+      break;
+    case window::RowCommand::kPreview:
+      window_.preview();
+      break;
+    case window::RowCommand::kFind:
+      window_.find();
+      break;
+    case window::RowCommand::kCopyNames:
+      window_.copyNames();
+      break;
+  }
+}
+
 void TForm1::pumpEvents() { QCoreApplication::processEvents(); }
 void TForm1::quit() { emit quitRequested(); }
 
@@ -363,6 +416,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         find();
         return true;
       }
+      if (watched == ListView1 && press->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
+        showRowMenu(rowMenuPlace());
+        return true;
+      }
       char key = TypedChar(*press);
       if (key == 0) break;
       // The question on Esc runs a dialog of its own, during which the
@@ -373,6 +430,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       if (alive.isNull()) return true;
       if (watched == ListView1) Key_press(key);
       break;
+    }
+    case QEvent::ContextMenu: {
+      // A right click on the rows, or the Menu key in the list; the
+      // in-place editor keeps its own menu.
+      if (watched != ListView1->viewport() && watched != ListView1) break;
+      const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+      showRowMenu(menuEvent->reason() == QContextMenuEvent::Mouse ? menuEvent->globalPos()
+                                                                  : rowMenuPlace());
+      return true;
     }
     case QEvent::MouseButtonDblClick:
       if (watched == Image1) {

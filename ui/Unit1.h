@@ -18,6 +18,7 @@ class Dialogs;
 class EntryListModel;
 class FindDialog;
 class QCheckBox;
+class QPoint;
 class QIcon;
 class QLabel;
 class QMimeData;
@@ -114,6 +115,13 @@ class TForm1 : public QWidget, private MainView {
   void selectRows(const std::vector<std::size_t>& rows, std::size_t current) override;
   void focusList() override;
   void showFind() override;
+  std::vector<std::size_t> selectedRows() const override;
+  void setClipboardText(const std::string& text) override;
+
+  // The list's context menu at `at` (global), from window/RowMenu.h; at the
+  // current row when opened by a key. Not while a row's name is edited.
+  void showRowMenu(const QPoint& at);
+  QPoint rowMenuPlace() const;
 
   // Makes the form's controls, in its order, with their fonts and tab stops.
   void createControls(const QIcon& icon);

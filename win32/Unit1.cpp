@@ -2,10 +2,14 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "win32/Layout.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
+#include "window/RowMenu.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;
@@ -90,6 +95,15 @@ std::wstring GetText(HWND h) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+// True for the keys that open the rows' menu, going down or coming up: the
+// Menu key and Shift+F10.
+bool IsRowMenuKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYUP &&
+      msg.message != WM_SYSKEYUP)
+    return false;
+  return msg.wParam == VK_APPS || (msg.wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000) != 0);
 }
 
 std::wstring EntryName(std::size_t index) {
@@ -328,6 +342,11 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (findDialog_ != nullptr) EnableWindow(findDialog_->Handle(), wp != 0);
       previews_.EnableAll(wp != FALSE);
       return 0;
+    case WM_CONTEXTMENU:
+      // A right click on the list; its in-place editor answers its own.
+      if (reinterpret_cast<HWND>(wp) != list_) break;
+      OnRowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -506,6 +525,12 @@ bool TForm1::PreTranslate(MSG& msg) {
     window_.preview();
     return true;
   }
+  if (msg.hwnd == list_ && IsRowMenuKey(msg)) {
+    // The Menu key and Shift+F10 open the rows' menu when they go down; the
+    // list does not see them, so it makes no second menu when they come up.
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) OnRowMenu({-1, -1});
+    return true;
+  }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
     // F2 edits the name of the selected row in place: the focused row when
     // it is selected, else the first selected one.
@@ -540,6 +565,83 @@ bool TForm1::PreTranslate(MSG& msg) {
   }
   // Tab and Shift+Tab move through the controls.
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+void TForm1::OnRowMenu(POINT at) {
+  if (ListView_GetEditControl(list_) != nullptr) return;
+  if (at.x == -1 && at.y == -1) {
+    // From a key: below the left end of the focused row where it shows,
+    // else at the list's top left corner.
+    RECT row{}, shown{};
+    GetClientRect(list_, &shown);
+    const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    RECT overlap{};
+    if (focused >= 0 && ListView_GetItemRect(list_, focused, &row, LVIR_LABEL) &&
+        IntersectRect(&overlap, &row, &shown))
+      at = {row.left, row.bottom};
+    else
+      at = {shown.left, shown.top};
+    ClientToScreen(list_, &at);
+  }
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  const bool selected = ListView_GetSelectedCount(list_) > 0;
+  UINT id = 1;
+  for (const window::RowMenuItem& item : window::kRowMenu) {
+    const UINT grey = item.needsSelection && !selected ? MF_GRAYED : 0;
+    AppendMenuW(menu, MF_STRING | grey, id++, Widen(item.text).c_str());
+  }
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+                     hwnd_, nullptr));
+  DestroyMenu(menu);
+  if (chosen == 0 || chosen > std::size(window::kRowMenu)) return;
+  switch (window::kRowMenu[chosen - 1].command) {
+    case window::RowCommand::kSave:
+      window_.saveFile();
+      break;
+    case window::RowCommand::kPreview:
+      window_.preview();
+      break;
+    case window::RowCommand::kFind:
+      window_.find();
+      break;
+    case window::RowCommand::kCopyNames:
+      window_.copyNames();
+      break;
+  }
+}
+
+std::vector<std::size_t> TForm1::selectedRows() const {
+  std::vector<std::size_t> rows;
+  for (int i = ListView_GetNextItem(list_, -1, LVNI_SELECTED); i >= 0;
+       i = ListView_GetNextItem(list_, i, LVNI_SELECTED))
+    rows.push_back(static_cast<std::size_t>(i));
+  return rows;
+}
+
+void TForm1::setClipboardText(const std::string& text) {
+  // Lines end in CR LF on the clipboard.
+  std::wstring lines;
+  for (const wchar_t c : Widen(text)) {
+    if (c == L'\n') lines += L'\r';
+    lines += c;
+  }
+  if (!OpenClipboard(hwnd_)) throw std::runtime_error("The clipboard is in use");
+  struct Closer {
+    ~Closer() { CloseClipboard(); }
+  } closer;
+  EmptyClipboard();
+  const std::size_t bytes = (lines.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  void* p = GlobalLock(memory);
+  std::memcpy(p, lines.c_str(), bytes);
+  GlobalUnlock(memory);
+  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    GlobalFree(memory);
+    throw std::runtime_error("The clipboard took no text");
+  }
 }
 
 void TForm1::OpenArchive(const std::string& path) { window_.openArchive(path); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "win32/DragOut.h"
 #include "win32/FindDialog.h"
@@ -117,6 +118,13 @@ class TForm1 : private MainView {
   // The list's type-ahead: the row whose shown name starts with the typed
   // letters, from the row the list names, case ignored.
   LRESULT OnFindItem(const NMLVFINDITEMW& find) const;
+  std::vector<std::size_t> selectedRows() const override;
+  void setClipboardText(const std::string& text) override;
+
+  // The list's context menu (window/RowMenu.h) at `at` (screen), or below
+  // the focused row for a key (`at` is {-1, -1}); its command runs once it
+  // has closed. Nothing while a row's name is edited.
+  void OnRowMenu(POINT at);
 
   struct GdiDeleter {
     void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }

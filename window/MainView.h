@@ -66,4 +66,10 @@ class MainView {
   // Preview (F3): opens a window of its own showing `preview`, which it may
   // take from. Several may be open. A face without one ignores it.
   virtual void showPreview(window::Preview&& preview) { (void)preview; }
+  // The context menu's "Копировать имя".
+  // Every selected row, in list order.
+  virtual std::vector<std::size_t> selectedRows() const = 0;
+  // Puts UTF-8 text on the system clipboard; lines end in '\n', which a face
+  // turns into its system's line end.
+  virtual void setClipboardText(const std::string& text) = 0;
 };

@@ -232,6 +232,21 @@ void MainWindow::about() {
   run([this] { dialogs_.about(form::kAboutCaption, form::kAboutText); });
 }
 
+void MainWindow::copyNames() {
+  run([this] {
+    const std::vector<std::size_t> rows = view_.selectedRows();
+    if (rows.empty()) return;
+    // Lines between the names, none after the last: one name pastes as it
+    // is into a field.
+    std::string text;
+    for (const std::size_t row : rows) {
+      if (!text.empty()) text += '\n';
+      text += view_.rowCaption(row);
+    }
+    view_.setClipboardText(text);
+  });
+}
+
 void MainWindow::formKey(char& key) {
   if (key != kEsc) return;
   run([this] {

@@ -66,6 +66,11 @@ class MainWindow {
   // A character typed in the list, after formKey.
   void listKey(char& key);
 
+  // The context menu's "Копировать имя": the shown names of the selected
+  // rows in list order, one a line (no line end after the last), to the
+  // clipboard; nothing when no row is selected.
+  void copyNames();
+
   bool walking() const { return walking_; }
   // The open archive's path exactly as it was loaded (a file name need not
   // be valid UTF-8); empty when none is open. Every save reads the archive

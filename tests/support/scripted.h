@@ -3,6 +3,7 @@
 // dialogs that always give the same answers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -85,6 +86,13 @@ class ScriptedView : public MainView {
   }
   void focusList() override { ++listFocused; }
   void showFind() override { ++findShown; }
+  std::vector<std::size_t> selectedRows() const override {
+    std::vector<std::size_t> rows = selected;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
+  std::vector<std::string> clipboard;  // every text put on the clipboard
 };
 
 class ScriptedDialogs : public Dialogs {

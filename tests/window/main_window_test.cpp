@@ -541,6 +541,28 @@ TEST_F(MainWindowTest, AboutShowsTheCredit) {
   EXPECT_EQ(dialogs.log[0].rfind("about:О программе|Зорвик LOD файлов. ", 0), 0u) << dialogs.log[0];
 }
 
+TEST_F(MainWindowTest, CopyNamesPutsTheShownNamesOfTheSelectionInListOrder) {
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  view.rows[0] = "переименован.txt";  // a caption typed over the name
+  struct Case {
+    std::vector<std::size_t> selected;
+    std::vector<std::string> clipboard;
+  } cases[] = {
+      {{}, {}},
+      {{1}, {"sprite.bmp"}},
+      {{2, 0}, {"переименован.txt\nПривет.txt"}},
+      {{0, 1, 2}, {"переименован.txt\nsprite.bmp\nПривет.txt"}},
+  };
+  for (const Case& c : cases) {
+    view.selected = c.selected;
+    view.clipboard.clear();
+    window.copyNames();
+    EXPECT_EQ(view.clipboard, c.clipboard) << c.selected.size() << " rows";
+  }
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
 // A stand-in whose answers fail, as a face's dialog might.
 class FailingDialogs : public ScriptedDialogs {
  public:

@@ -1,0 +1,135 @@
+// The list's context menu on the Win32 face, opened as a person opens it:
+// the Menu key and Shift+F10 typed through the system's input queue, a right
+// click posted to a row; the menu's own loop answered by typed keys.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+using Log = std::vector<std::string>;
+using win32test::Key;
+using win32test::ModalDialogs;
+using win32test::Pump;
+
+namespace {
+
+// Keys typed together: each goes down in order, then up in reverse.
+void Chord(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> in;
+  for (const WORD vk : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    in.push_back(i);
+  }
+  for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *k;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// Picks item `index` of the menu that the keys before open.
+void Choose(int index) {
+  for (int i = 0; i <= index; ++i) Key(VK_DOWN);
+  Key(VK_RETURN);
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"<closed>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+class RowMenuTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() { win32test::InitControls(); }
+  RowMenuTest() {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+    dialogs.setOwner(form.Handle());
+    list = form.Control(layout::kListView1);
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    form.OpenArchive(windowtest::WriteArchive(dir, windowtest::ThreeEntries()));
+    SetFocus(list);
+    Pump(form);
+  }
+  ~RowMenuTest() override { lod::LODCat.clear(); }
+
+  void select(std::initializer_list<int> rows) {
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (const int row : rows) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (rows.size() > 0) ListView_SetItemState(list, *rows.begin(), LVIS_FOCUSED, LVIS_FOCUSED);
+  }
+
+  TempDir dir;
+  ModalDialogs dialogs;
+  TForm1 form{GetModuleHandleW(nullptr), dialogs};
+  HWND list;
+};
+
+TEST_F(RowMenuTest, ShiftF10CopiesTheSelectedNamesOneALine) {
+  select({0, 2});
+  Chord({VK_SHIFT, VK_F10});
+  Choose(3);  // "Копировать имя"
+  Pump(form);
+  EXPECT_EQ(ClipboardText(), L"readme.txt\r\nПривет.txt");
+  EXPECT_EQ(dialogs.log, Log{});
+  EXPECT_EQ(GetFocus(), list);
+}
+
+TEST_F(RowMenuTest, TheMenuKeysSaveIsTheSaveButtons) {
+  // Two rows: the box that Save shows.
+  select({0, 2});
+  Key(VK_APPS);
+  Choose(0);  // "Сохранить"
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{"message:Нужно выделить из списка один файл."});
+}
+
+TEST_F(RowMenuTest, ARightClickOpensItAtTheRowItSelects) {
+  select({0});
+  RECT row{};
+  ListView_GetItemRect(list, 1, &row, LVIR_LABEL);
+  const LPARAM at = MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2);
+  PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  PostMessageW(list, WM_RBUTTONUP, 0, at);
+  Choose(0);  // "Сохранить", now of the one row clicked
+  Pump(form);
+  ASSERT_FALSE(dialogs.log.empty());
+  EXPECT_EQ(dialogs.log[0], "save:sprite.bmp");
+}
+
+TEST_F(RowMenuTest, EscClosesItAndAsksNothing) {
+  select({0});
+  Key(VK_APPS);
+  Key(VK_ESCAPE);
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{});
+  EXPECT_EQ(GetFocus(), list);
+}
+
+}  // namespace
