@@ -59,6 +59,10 @@ class TForm1 : public QWidget, private MainView {
   // True while "Сохранить все" walks the catalog.
   bool isSavingAll() const { return window_.walking(); }
 
+  // Preview (F3): the selected entry in a window of its own (ui/PreviewWindow).
+  void preview();
+  void showPreview(window::Preview&& preview) override;
+
  public slots:
   void OpenFile();      // "Открыть"
   void app_exit();      // "Выход"
