@@ -180,6 +180,7 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
   if (!picture.isNull()) {
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("image");
+    scroll_->setAccessibleName(windowTitle());
     image_ = new ImageView(std::move(picture));
     scroll_->setWidget(image_);
     scroll_->setFocusPolicy(Qt::StrongFocus);
