@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -150,6 +151,8 @@ void TForm1::wireControls() {
   connect(Button3, &QPushButton::clicked, this, &TForm1::app_exit);
   connect(Button2, &QPushButton::clicked, this, &TForm1::save_file);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+          &TForm1::preview);
   // Keys reach form_key before the control that has the focus, including the
   // list's in-place editor; double-clicks on the list and the icon are seen
   // here as well.

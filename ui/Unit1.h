@@ -65,6 +65,9 @@ class TForm1 : public QWidget, private MainView {
   // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
   void find();
   FindDialog* findDialog() const { return findDialog_; }
+  // Preview (F3): the selected entry in a window of its own (ui/PreviewWindow).
+  void preview();
+  void showPreview(window::Preview&& preview) override;
 
  public slots:
   void OpenFile();      // "Открыть"

@@ -144,11 +144,9 @@ void MainWindow::load(const std::string& path) {
 
 void MainWindow::saveFile() {
   run([this] {
-    if (view_.selectedCount() != 1) {
-      dialogs_.message(form::kSelectOne);
-      return;
-    }
-    const std::size_t row = view_.firstSelected();
+    const std::optional<std::size_t> selected = oneSelectedRow();
+    if (!selected) return;
+    const std::size_t row = *selected;
     const std::optional<std::string> path = dialogs_.saveFile(view_.rowCaption(row));
     if (!path) return;
     // The file the user confirmed is the one written, in its folder and
@@ -160,6 +158,14 @@ void MainWindow::saveFile() {
     if (row >= lod::LODCat.size()) return;
     lod::SaveLODEntry(lod::LODCat.at(row), folder, archivePath_, view_.unpack(), name, loadedVersion());
   });
+}
+
+std::optional<std::size_t> MainWindow::oneSelectedRow() {
+  if (view_.selectedCount() != 1) {
+    dialogs_.message(form::kSelectOne);
+    return std::nullopt;
+  }
+  return view_.firstSelected();
 }
 
 void MainWindow::saveAll() {
@@ -260,14 +266,11 @@ void MainWindow::listKey(char& key) {
 
 void MainWindow::preview() {
   run([this] {
-    if (view_.selectedCount() != 1) {
-      dialogs_.message(form::kSelectOne);
-      return;
-    }
-    const std::size_t row = view_.firstSelected();
-    if (row >= lod::LODCat.size()) return;
+    const std::optional<std::size_t> row = oneSelectedRow();
+    // The catalog may have been replaced since the row was listed.
+    if (!row || *row >= lod::LODCat.size()) return;
     view_.showPreview(
-        MakePreview(lod::LODCat[row], view_.rowCaption(row), archivePath_, loadedVersion()));
+        MakePreview(lod::LODCat[*row], view_.rowCaption(*row), archivePath_, loadedVersion()));
   });
 }
 

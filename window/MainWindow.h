@@ -101,6 +101,9 @@ class MainWindow {
   void walk();
   void requestQuit();
   void errorBox(const std::string& text);
+  // The one selected row; with none or several, the box that says to select
+  // one, and nothing.
+  std::optional<std::size_t> oneSelectedRow();
 
   MainView& view_;
   Dialogs& dialogs_;

@@ -151,6 +151,18 @@ TEST_F(PreviewCommandTest, ChangedOrMissingArchiveShowsTheErrorBox) {
   }
 }
 
+TEST_F(PreviewCommandTest, ArchiveWrittenToWhileTheEntryIsReadShowsTheErrorBox) {
+  const std::string path = WriteArchive(dir, windowtest::ThreeEntries());
+  opened(path);
+  const lodtest::ReadHookScope hook([&](lod::testing::ReadPoint point, std::uint32_t) {
+    if (point == lod::testing::ReadPoint::kEntryRead) lodtest::LaterModificationTime(path);
+  });
+  view.selected = {1};
+  window.preview();
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|Archive changed while it was read."});
+  EXPECT_TRUE(view.previews.empty());
+}
+
 // ---- the content as read ----
 
 class EntryContentTest : public ::testing::Test {

@@ -1,0 +1,447 @@
+// The preview window, driven offscreen through the real event loop: F3 from
+// the list, the box without one selected row, nothing during an edit, text,
+// hex, images at 1:1 and their zoom, a decompression bomb and a hostile image
+// header, Esc, and the window while a modal dialog of the main window is
+// open and during Save all.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWheelEvent>
+#include <memory>
+
+#include "archive/catalog.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/support/scripted_qt.h"
+#include "tests/support/zlib_bomb.h"
+#include "ui/Application.h"
+#include "ui/PreviewWindow.h"
+#include "ui/Unit1.h"
+#include "window/Preview.h"
+
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+
+namespace {
+
+const QString kSelectOne = QStringLiteral("message:Нужно выделить из списка один файл.");
+
+// An image in a platform format, as a file's bytes.
+std::string Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) return {};
+  return bytes.toStdString();
+}
+
+QImage Picture(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 40, y * 40, 200));
+  return image;
+}
+
+// A 2 x 2 PCX of 24 bits: red, green and blue planes of one line each.
+std::string Pcx24() {
+  std::string s(128, '\0');
+  s[0] = 0x0a;
+  s[1] = 5;
+  s[2] = 1;
+  s[3] = 8;
+  lodtest::PutU16(s, 8, 1);
+  lodtest::PutU16(s, 10, 1);
+  s[65] = 3;
+  lodtest::PutU16(s, 66, 2);
+  // Line 0: red 10 20, green 30 40, blue 50 60; line 1 all 0x7f.
+  s += std::string("\x0a\x14\x1e\x28\x32\x3c", 6) + "\xc6\x7f";
+  return s;
+}
+
+// The preview windows open now.
+QList<PreviewWindow*> Previews() {
+  QList<PreviewWindow*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<PreviewWindow*>(w); p != nullptr && p->isVisible()) shown << p;
+  return shown;
+}
+
+// A key as the system delivers it to a window: through its shortcuts, its
+// focus widget and the modality of the application.
+void SystemKey(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(window->windowHandle(), static_cast<Qt::Key>(key), mods);
+  QCoreApplication::processEvents();
+}
+
+// Makes `window` the active window, as a click on it would, and waits until
+// the system's focus is there too: keys go to the focus window.
+bool Activate(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitFor([&] {
+    return window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle();
+  });
+}
+
+long PeakMebibytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+class PreviewTest : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PreviewTest(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+
+ private slots:
+  void init();
+  void cleanup();
+
+  // The bomb first, while the process's peak memory is still its own.
+  void decompressionBombStopsAtTheLimit();
+  void f3OpensAPreviewOfTheSelectedRow();
+  void f3NeedsExactlyOneRow_data();
+  void f3NeedsExactlyOneRow();
+  void f3DuringAnEditDoesNothing();
+  void imagesAtOneToOneAndZoomed_data();
+  void imagesAtOneToOneAndZoomed();
+  void hostileImagesShowAsHex_data();
+  void hostileImagesShowAsHex();
+  void refusedStreamShowsItsText();
+  void takesNoInputUnderAModalDialog();
+  void worksDuringSaveAll();
+
+ private:
+  void open(const LodBuilder& builder);
+  // Selects `row` with the list focused and presses F3 in the main window.
+  PreviewWindow* previewRow(int row);
+
+  ScriptedDialogs& dialogs_;
+  std::unique_ptr<TForm1> form_;
+  TempDir dir_;
+};
+
+void PreviewTest::init() {
+  lod::LODCat.clear();
+  lod::LODCount = 0;
+  dialogs_.reset();
+  form_ = std::make_unique<TForm1>(dialogs_);
+  form_->show();
+  QVERIFY(Activate(form_.get()));
+}
+
+void PreviewTest::cleanup() {
+  form_.reset();
+  QCoreApplication::processEvents();
+  QVERIFY(Previews().isEmpty());  // they go with the main window
+}
+
+void PreviewTest::open(const LodBuilder& builder) {
+  const std::filesystem::path path = dir_ / "test.lod";
+  lodtest::WriteFile(path, builder.Build() + std::string(64, '\0'));
+  dialogs_.openAnswers.push_back(path.string());
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  dialogs_.log.clear();
+}
+
+PreviewWindow* PreviewTest::previewRow(int row) {
+  if (!Activate(form_.get())) return nullptr;
+  form_->ListView1->setFocus();
+  form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(row, 0));
+  const QList<PreviewWindow*> before = Previews();
+  SystemKey(form_.get(), Qt::Key_F3);
+  for (PreviewWindow* p : Previews())
+    if (!before.contains(p)) return p;
+  return nullptr;
+}
+
+void PreviewTest::decompressionBombStopsAtTheLimit() {
+  const long before = PeakMebibytes();
+  open(LodBuilder().Add("bomb.bin", std::string(48, 'H') + lodtest::ZerosBomb(2048)));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(p->rowsView());
+  QCOMPARE(p->rowsView()->rowCount(), window::kPreviewLimit / 16);
+  QVERIFY(p->statusLine()->text().contains(
+      QStringLiteral("показаны первые 64 МиБ, остальное не прочитано и не проверено")));
+  // Drawn, scrolled to the end and drawn again: rows are made as they show.
+  p->rowsView()->verticalScrollBar()->setValue(p->rowsView()->verticalScrollBar()->maximum());
+  QVERIFY(QTest::qWaitForWindowExposed(p));
+  p->grab();
+  QCOMPARE(p->rowsView()->topRow() + p->rowsView()->viewport()->height() /
+                                         p->rowsView()->fontMetrics().height(),
+           p->rowsView()->rowCount());
+  // Two gibibytes inflated would not fit; the kept 64 MiB and the drawing do.
+  const long grown = PeakMebibytes() - before;
+  QVERIFY2(grown < 200, qPrintable(QString::number(grown) + " MiB"));
+}
+
+void PreviewTest::f3OpensAPreviewOfTheSelectedRow() {
+  open(LodBuilder()
+           .Add("readme.txt", "first line\r\nsecond\tline\n")
+           .Add("packed.txt", lodtest::Packed("inflated text")));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - readme.txt"));
+  QVERIFY(p->isWindow());
+  QVERIFY(!p->isModal());
+  QVERIFY(p->rowsView());
+  QCOMPARE(p->rowsView()->rowCount(), std::size_t{2});
+  QCOMPARE(p->statusLine()->text(), QStringLiteral("Не упакован: 24 байт."));
+  QVERIFY(dialogs_.log.empty());
+
+  // A second one beside it, of a packed entry: several may be open.
+  PreviewWindow* q = previewRow(1);
+  QVERIFY(q);
+  QCOMPARE(Previews().size(), 2);
+  QVERIFY(q->statusLine()->text().startsWith(QStringLiteral("Упакован: ")));
+  QVERIFY(q->statusLine()->text().endsWith(QStringLiteral("распакован: 13 байт.")));
+
+  // Esc closes the one it is typed in, and reaches no form_key: no quit
+  // question.
+  const QPointer<PreviewWindow> gone(q);
+  QVERIFY(Activate(q));
+  SystemKey(q, Qt::Key_Escape);
+  QTRY_VERIFY(gone.isNull());
+  QCOMPARE(Previews(), QList<PreviewWindow*>{p});
+  QVERIFY(dialogs_.log.empty());
+  // The close box too.
+  const QPointer<PreviewWindow> closed(p);
+  p->close();
+  QTRY_VERIFY(closed.isNull());
+  QVERIFY(form_->isVisible());
+}
+
+void PreviewTest::f3NeedsExactlyOneRow_data() {
+  QTest::addColumn<QList<int>>("rows");
+  QTest::newRow("none") << QList<int>{};
+  QTest::newRow("two") << QList<int>{0, 1};
+}
+
+void PreviewTest::f3NeedsExactlyOneRow() {
+  QFETCH(QList<int>, rows);
+  open(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
+  form_->ListView1->setFocus();
+  QItemSelectionModel* sel = form_->ListView1->selectionModel();
+  sel->clearSelection();
+  for (int r : rows)
+    sel->select(form_->ListView1->model()->index(r, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  SystemKey(form_.get(), Qt::Key_F3);
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSelectOne});
+  QVERIFY(Previews().isEmpty());
+}
+
+void PreviewTest::f3DuringAnEditDoesNothing() {
+  open(LodBuilder().Add("a.txt", "a"));
+  form_->ListView1->setFocus();
+  form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
+  SystemKey(form_.get(), Qt::Key_F2);
+  QLineEdit* editor = form_->ListView1->findChild<QLineEdit*>();
+  QVERIFY(editor && editor->isVisible());
+  SystemKey(form_.get(), Qt::Key_F3);
+  QVERIFY(Previews().isEmpty());
+  QVERIFY(dialogs_.log.empty());
+  QVERIFY(editor->isVisible());
+  QCOMPARE(editor->text(), QStringLiteral("a.txt"));
+}
+
+void PreviewTest::imagesAtOneToOneAndZoomed_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QImage>("expected");
+  const QImage picture = Picture(5, 3);
+  for (const char* format : {"bmp", "png", "ico"})
+    QTest::newRow(format) << QByteArray::fromStdString(Encoded(picture, format)) << picture;
+  QImage pcx(2, 2, QImage::Format_RGB32);
+  pcx.setPixel(0, 0, qRgb(10, 30, 50));
+  pcx.setPixel(1, 0, qRgb(20, 40, 60));
+  pcx.setPixel(0, 1, qRgb(0x7f, 0x7f, 0x7f));
+  pcx.setPixel(1, 1, qRgb(0x7f, 0x7f, 0x7f));
+  QTest::newRow("pcx") << QByteArray::fromStdString(Pcx24()) << pcx;
+  const std::string jpeg = Encoded(Picture(8, 8), "jpeg");
+  QTest::newRow("jpeg") << QByteArray::fromStdString(jpeg) << QImage();
+}
+
+void PreviewTest::imagesAtOneToOneAndZoomed() {
+  QFETCH(QByteArray, file);
+  QFETCH(QImage, expected);
+  QVERIFY(!file.isEmpty());
+  open(LodBuilder().Add("picture", lodtest::Packed(file.toStdString())));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(p->imageView());
+  ImageView* image = p->imageView();
+  if (!expected.isNull()) {
+    QCOMPARE(image->image().convertToFormat(QImage::Format_RGB32), expected);
+  } else {
+    QCOMPARE(image->image().size(), QSize(8, 8));
+  }
+  QCOMPARE(image->zoom(), 1.0);
+  QCOMPARE(image->size(), image->image().size());
+
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_Plus, Qt::ControlModifier);
+  QCOMPARE(image->zoom(), 2.0);
+  SystemKey(p, Qt::Key_Equal, Qt::ControlModifier);
+  QCOMPARE(image->zoom(), 4.0);
+  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
+  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
+  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
+  QCOMPARE(image->zoom(), 0.5);
+  QCOMPARE(image->size(),
+           QSize((image->image().width() + 1) / 2, (image->image().height() + 1) / 2));
+
+  // Ctrl+wheel over the picture zooms; the wheel alone does not.
+  QWidget* viewport = p->findChild<QScrollArea*>()->viewport();
+  const auto wheel = [&](Qt::KeyboardModifiers mods, int delta) {
+    const QPointF at(2, 2);
+    QCoreApplication::postEvent(
+        viewport, new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, mods, Qt::NoScrollPhase, false));
+    QCoreApplication::processEvents();
+  };
+  wheel(Qt::ControlModifier, 120);
+  QCOMPARE(image->zoom(), 1.0);
+  wheel(Qt::NoModifier, 120);
+  QCOMPARE(image->zoom(), 1.0);
+  for (int i = 0; i < 10; ++i) wheel(Qt::ControlModifier, -120);
+  QCOMPARE(image->zoom(), 0.125);  // the smallest step
+  for (int i = 0; i < 12; ++i) wheel(Qt::ControlModifier, 120);
+  QCOMPARE(image->zoom(), 16.0);  // the largest
+  p->grab();  // drawn at the largest zoom
+}
+
+void PreviewTest::hostileImagesShowAsHex_data() {
+  QTest::addColumn<QByteArray>("file");
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto png = [&](std::uint32_t w, std::uint32_t h) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) +
+           std::string("\x08\x06\0\0\0", 5) + be32(0) + std::string(64, '\0');
+  };
+  QTest::newRow("png of 100000 x 100000") << QByteArray::fromStdString(png(100000, 100000));
+  QTest::newRow("png of 16 x 16, garbage after its header")
+      << QByteArray::fromStdString(png(16, 16));
+  // An icon whose directory says 16 x 16 over a PNG of 60000 x 60000.
+  std::string ico = std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0');
+  ico[6] = 16;
+  ico[7] = 16;
+  lodtest::PutU32(ico, 14, 100);
+  lodtest::PutU32(ico, 18, 22);
+  QTest::newRow("icon holding a huge png") << QByteArray::fromStdString(ico + png(60000, 60000));
+  std::string bmp = Encoded(Picture(4, 4), "bmp");
+  lodtest::PutU32(bmp, 18, 0x7fffffff);
+  QTest::newRow("bmp of 2^31 columns") << QByteArray::fromStdString(bmp);
+  std::string pcx = Pcx24();
+  pcx.resize(pcx.size() - 3);
+  QTest::newRow("pcx cut short") << QByteArray::fromStdString(pcx);
+}
+
+void PreviewTest::hostileImagesShowAsHex() {
+  QFETCH(QByteArray, file);
+  open(LodBuilder().Add("hostile", file.toStdString()));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(!p->imageView());
+  QVERIFY(p->rowsView());
+  QCOMPARE(p->rowsView()->rowCount(), std::size_t(file.size() + 15) / 16);
+  p->grab();
+}
+
+void PreviewTest::refusedStreamShowsItsText() {
+  std::string bad = lodtest::Packed("some content here");
+  bad.back() ^= 1;
+  open(LodBuilder().Add("bad.bin", bad));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(p->statusLine()->text().endsWith(QStringLiteral("распаковать не удалось: data error.")));
+  QVERIFY(dialogs_.log.empty());
+}
+
+void PreviewTest::takesNoInputUnderAModalDialog() {
+  open(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
+  const QPointer<PreviewWindow> p(previewRow(0));
+  QVERIFY(p);
+  // The main window's box (Save with no row selected) runs modal; while it
+  // is open, Esc typed at the preview and F3 at the main window do nothing.
+  form_->ListView1->selectionModel()->clearSelection();
+  bool ran = false;
+  dialogs_.onShow = [&](const std::string&) {
+    QDialog box(form_.get());
+    box.setModal(true);
+    QTimer::singleShot(0, &box, [&] {
+      SystemKey(p, Qt::Key_Escape);
+      SystemKey(form_.get(), Qt::Key_F3);
+      ran = true;
+      box.accept();
+    });
+    box.exec();
+  };
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  QVERIFY(ran);
+  QCOMPARE(QtLog(dialogs_.log), QStringList{kSelectOne});
+  QVERIFY(!p.isNull() && p->isVisible());
+  QCOMPARE(Previews().size(), 1);
+  // Once the box is gone the preview takes its keys again.
+  dialogs_.onShow = nullptr;
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_Escape);
+  QTRY_VERIFY(p.isNull());
+}
+
+void PreviewTest::worksDuringSaveAll() {
+  LodBuilder many;
+  for (int i = 0; i < 20; ++i) many.Add("e" + std::to_string(i), "entry " + std::to_string(i));
+  open(many);
+  const QPointer<PreviewWindow> first(previewRow(0));
+  QVERIFY(first);
+  TempDir out;
+  dialogs_.dirAnswers.push_back(out.path().string());
+  // While the walk pumps: Esc closes the open preview, F3 opens another.
+  bool during = false;
+  QTimer::singleShot(0, form_.get(), [&] {
+    if (!form_->isSavingAll()) return;
+    during = true;
+    first->activateWindow();
+    SystemKey(first, Qt::Key_Escape);
+    QVERIFY(Activate(form_.get()));
+    form_->ListView1->setFocus();
+    form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(3, 0));
+    SystemKey(form_.get(), Qt::Key_F3);
+  });
+  QTest::mouseClick(form_->Button4, Qt::LeftButton);
+  QVERIFY(during);
+  QTRY_VERIFY(first.isNull());
+  QCOMPARE(Previews().size(), 1);
+  QCOMPARE(Previews().front()->windowTitle(), QStringLiteral("Просмотр - e3"));
+  QCOMPARE(lodtest::FilesIn(out.path()).size(), std::size_t{20});
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ScriptedDialogs dialogs;
+  Application app(argc, argv);
+  PreviewTest test(dialogs);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "preview_test.moc"
