@@ -196,7 +196,7 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
     showRows(
         textRows_->rowCount(),
         [rows = textRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
-        static_cast<int>(window::TextRows::kMaxRowBytes));
+        static_cast<int>(textRows_->widestRowColumns()));
   } else {
     // Also an image that would not decode.
     hexRows_ = std::make_unique<window::HexRows>(preview_.content.bytes);

@@ -1,5 +1,6 @@
 #include "window/PreviewRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/codepage.h"
@@ -16,9 +17,16 @@ bool Continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
 TextRows::TextRows(std::span<const unsigned char> content, TextEncoding encoding)
     : bytes_(content), encoding_(encoding) {
-  for (std::size_t at = 0; at < bytes_.size(); at = rowAt(at).second) {
+  for (std::size_t at = 0; at < bytes_.size();) {
     if (rows_ % kIndexStride == 0) index_.push_back(at);
     ++rows_;
+    const auto [end, next] = rowAt(at);
+    // A tab takes up to kTabWidth columns, any other byte at most one.
+    const auto tabs = static_cast<std::size_t>(
+        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(end), '\t'));
+    widest_ = std::max(widest_, end - at + tabs * (kTabWidth - 1));
+    at = next;
   }
 }
 

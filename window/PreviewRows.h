@@ -26,6 +26,9 @@ class TextRows {
   std::size_t rowCount() const { return rows_; }
   // Row `i` (< rowCount()).
   std::string row(std::size_t i) const;
+  // No row is wider than this many columns (its bytes, a tab counted as
+  // eight): how wide a face lets its rows scroll, without making them all.
+  std::size_t widestRowColumns() const { return widest_; }
 
  private:
   // The end of the row that starts at `at` (its line end excluded), and
@@ -36,6 +39,7 @@ class TextRows {
   std::span<const unsigned char> bytes_;
   TextEncoding encoding_;
   std::size_t rows_ = 0;
+  std::size_t widest_ = 0;
   std::vector<std::size_t> index_;  // the start of rows 0, kIndexStride, ...
   // The last row found, since a face asks for rows in order.
   mutable std::size_t lastRow_ = 0;

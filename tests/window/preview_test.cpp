@@ -508,6 +508,9 @@ TEST(TextRowsTest, LongLinesGoOnBetweenCharacters) {
   EXPECT_EQ(rows[0] + rows[1] + rows[2], line);
   EXPECT_EQ(rows[3], std::string(kMax, 'x'));  // a full row and its line end
   EXPECT_EQ(rows[4], "end");
+  EXPECT_EQ(window::TextRows(bytes, window::TextEncoding::kUtf8).widestRowColumns(), kMax);
+  const Bytes tabs = ToBytes("ab\r\nabcd\n\tx");
+  EXPECT_EQ(window::TextRows(tabs, window::TextEncoding::kUtf8).widestRowColumns(), 9u);
 }
 
 TEST(TextRowsTest, RowsInAnyOrderAgreeWithRowsInOrder) {
