@@ -20,6 +20,8 @@ class EntryListView : public QTreeView {
 
   // True when `index`'s cell cannot show its whole text.
   bool isCut(const QModelIndex& index) const;
+  // True while the in-place editor is open on a name.
+  bool editing() const { return state() == EditingState; }
 
  protected:
   bool viewportEvent(QEvent* event) override;

@@ -25,6 +25,7 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "ui/Accessibility.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
 #include "window/DragFolders.h"
@@ -126,6 +127,7 @@ void TForm1::createControls(const QIcon& icon) {
   // The labels that show values fit their text from the start.
   setCaption(Label1, Label1->text());
   setCaption(Label4, Label4->text());
+  MakeAccessible(made);
 
   // The tab stops in the order of the table.
   QWidget* previous = nullptr;
@@ -178,7 +180,8 @@ QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
       return l;
     }
     case form::Kind::kIcon: {
-      auto* l = new QLabel(this);
+      auto* l = new AboutIcon(this);
+      connect(l, &AboutIcon::aboutRequested, this, &TForm1::about);
       l->setPixmap(icon.pixmap(c.width, c.height));
       return l;
     }
@@ -351,7 +354,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // key travels on to the parents and passes here again.
       QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
       if (watched != target) break;
-      char key = TypedChar(*static_cast<QKeyEvent*>(event));
+      const auto& press = *static_cast<QKeyEvent*>(event);
+      // F1 opens About from any control; the in-place editor keeps its keys.
+      if (press.key() == Qt::Key_F1 && press.modifiers() == Qt::NoModifier) {
+        if (static_cast<EntryListView*>(ListView1)->editing()) break;
+        about();
+        return true;
+      }
+      char key = TypedChar(press);
       if (key == 0) break;
       // The question on Esc runs a dialog of its own, during which the
       // control that got the key may be destroyed: the list's in-place

@@ -117,4 +117,31 @@ inline constexpr const char* kSelectOne = "Нужно выделить из сп
 inline constexpr const char* kAboutCaption = "О программе";
 inline constexpr const char* kAboutText = "Зорвик LOD файлов. © Команда Зорвика, 2026";
 
+// What a screen reader hears. The buttons, the check box and the labels are
+// read by their texts; the controls that show none of their own are named
+// here. The icon is named by what it opens: its action (and F1) shows About.
+struct AccessibleName {
+  Id id;
+  const char* name;
+};
+inline constexpr AccessibleName kAccessibleNames[] = {
+    {kListView1, "Файлы архива"},
+    {kProgressBar1, "Ход записи"},
+    {kImage1, kAboutCaption},
+};
+// A bold label and the label whose value it names ("Файл:" the path,
+// "Позиций:" the entry count).
+struct LabelFor {
+  Id label;
+  Id value;
+};
+inline constexpr LabelFor kLabelsFor[] = {{kLabel2, kLabel1}, {kLabel3, kLabel4}};
+
+// The accessible name of control `id`, or nullptr for one read by its text.
+inline constexpr const char* AccessibleNameOf(Id id) {
+  for (const AccessibleName& a : kAccessibleNames)
+    if (a.id == id) return a.name;
+  return nullptr;
+}
+
 }  // namespace form
