@@ -129,6 +129,8 @@ inline constexpr AccessibleName kAccessibleNames[] = {
     {kProgressBar1, "Ход записи"},
     {kImage1, kAboutCaption},
 };
+// The icon's action, as the platforms name the pressing of a button.
+inline constexpr const char* kPressAction = "Press";
 // A bold label and the label whose value it names ("Файл:" the path,
 // "Позиций:" the entry count).
 struct LabelFor {
