@@ -34,7 +34,7 @@ def check(ok, what):
         failures.append(what)
 
 
-def wait_for(find, what):
+def wait_for(find, what, explain=lambda: ""):
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
         # The events a listener waits for come through the main loop.
@@ -47,7 +47,7 @@ def wait_for(find, what):
         if found:
             return found
         time.sleep(0.1)
-    raise SystemExit(f"FAIL timed out waiting for {what}")
+    raise SystemExit(f"FAIL timed out waiting for {what} {explain()}")
 
 
 def descendants(node, depth=0):
@@ -138,6 +138,12 @@ def main():
 
 
 def run(archive):
+    # What takes the focus, as a screen reader follows it. The program learns
+    # of a listener some time after it is registered, so it is registered
+    # first of all.
+    focused = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: e.detail1 and focused.append(e.source), "object:state-changed:focused")
     frame = wait_for(lambda: window_named("Зорвик LODов - "), "the window with the archive loaded")
     check(frame.getRole() == pyatspi.ROLE_FRAME, f"the window is a frame ({frame.getRoleName()})")
     check(frame.name == "Зорвик LODов - " + archive, "the window's name is its caption")
@@ -192,22 +198,22 @@ def run(archive):
     close_box("О программе", "Зорвик LOD файлов. © Команда Зорвика, 2026")
 
     # The in-place editor, while it is open, is a text with the row's name.
-    editor_shown(frame, lst)
+    editor_shown(frame, lst, focused)
 
 
-def editor_shown(frame, lst):
+def editor_shown(frame, lst, focused):
     # A click selects the first row; F2 then opens the editor on its name.
     cell = lst.queryTable().getAccessibleAt(0, 0).queryComponent()
     x, y = cell.getPosition(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(x + 10, y + 5, pyatspi.MOUSE_B1C)
     wait_for(lambda: lst.queryTable().isRowSelected(0), "the click to select the first row")
-    focused = []
-    pyatspi.Registry.registerEventListener(
-        lambda e: e.detail1 and focused.append(e.source), "object:state-changed:focused")
+    focused.clear()
     pyatspi.Registry.generateKeyboardEvent(F2, None, pyatspi.KEY_SYM)
     # A screen reader follows the focus: the editor announces itself.
     editor = wait_for(lambda: next((n for n in focused if n.getRole() == pyatspi.ROLE_TEXT), None),
-                      "the in-place editor to take the focus")
+                      "the in-place editor to take the focus",
+                      lambda: f"(windows {[w.name for w in windows()]}, focus went to "
+                              f"{[(n.getRoleName(), n.name) for n in focused]})")
     text = editor.queryText()
     check(text.getText(0, -1) == "readme.txt", f'the editor holds the name ({text.getText(0, -1)!r})')
     check(editor.getState().contains(pyatspi.STATE_EDITABLE), "the editor is editable")
