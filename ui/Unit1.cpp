@@ -181,7 +181,11 @@ QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
     }
     case form::Kind::kIcon: {
       auto* l = new AboutIcon(this);
-      connect(l, &AboutIcon::aboutRequested, this, &TForm1::about);
+      // A screen reader may press it while a modal box is open, which
+      // takes the window's input; the press then does nothing, as a click would.
+      connect(l, &AboutIcon::aboutRequested, this, [this] {
+        if (QApplication::activeModalWidget() == nullptr) about();
+      });
       l->setPixmap(icon.pixmap(c.width, c.height));
       return l;
     }

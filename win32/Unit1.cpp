@@ -373,7 +373,9 @@ void TForm1::OnDropFiles(HDROP drop) {
 
 void TForm1::OnCommand(int id, int code) {
   if (id == layout::kImage1) {
-    if (code == STN_DBLCLK) window_.about();
+    // The icon's action is posted; while a modal box has disabled the
+    // window it comes to nothing, as a double-click would.
+    if (code == STN_DBLCLK && IsWindowEnabled(hwnd_)) window_.about();
     return;
   }
   if (code != BN_CLICKED) return;

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +139,16 @@ class AccessibilityTest : public QObject {
     action->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(QtLog(dialogs_.log), QStringList{});  // not inside the call
     QTRY_COMPARE(QtLog(dialogs_.log), QStringList{kAbout});
+    // While a modal box is open the window takes no input: a press that
+    // arrives then comes to nothing.
+    dialogs_.log.clear();
+    QDialog box(form_.get());
+    box.open();
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(50);
+    box.reject();
+    QCoreApplication::processEvents();
+    QCOMPARE(QtLog(dialogs_.log), QStringList{});
   }
 
   void theFocusedRowShowsItsFocusRectangle() {

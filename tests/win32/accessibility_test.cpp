@@ -147,6 +147,14 @@ TEST_F(AccessibilityTest, TheIconsDefaultActionOpensAboutOnceTheCallHasReturned)
   EXPECT_EQ(dialogs.log, Log{});  // the box has not run inside the call
   Pump(form);
   EXPECT_EQ(dialogs.log, Log{"about"});
+  // A modal box disables the window; a press that arrives then comes to
+  // nothing, as a double-click would.
+  dialogs.log.clear();
+  EnableWindow(form.Handle(), FALSE);
+  EXPECT_EQ(icon->accDoDefaultAction(Self()), S_OK);
+  Pump(form);
+  EnableWindow(form.Handle(), TRUE);
+  EXPECT_EQ(dialogs.log, Log{});
   icon->Release();
 }
 
