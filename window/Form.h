@@ -139,11 +139,4 @@ struct LabelFor {
 };
 inline constexpr LabelFor kLabelsFor[] = {{kLabel2, kLabel1}, {kLabel3, kLabel4}};
 
-// The accessible name of control `id`, or nullptr for one read by its text.
-inline constexpr const char* AccessibleNameOf(Id id) {
-  for (const AccessibleName& a : kAccessibleNames)
-    if (a.id == id) return a.name;
-  return nullptr;
-}
-
 }  // namespace form
