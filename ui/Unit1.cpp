@@ -32,6 +32,7 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "ui/Accessibility.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
 #include "ui/FindDialog.h"
@@ -135,6 +136,7 @@ void TForm1::createControls(const QIcon& icon) {
   // The labels that show values fit their text from the start.
   setCaption(Label1, Label1->text());
   setCaption(Label4, Label4->text());
+  MakeAccessible(made);
 
   // The tab stops in the order of the table.
   QWidget* previous = nullptr;
@@ -189,7 +191,12 @@ QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
       return l;
     }
     case form::Kind::kIcon: {
-      auto* l = new QLabel(this);
+      auto* l = new AboutIcon(this);
+      // A screen reader may press it while a modal box is open, which
+      // takes the window's input; the press then does nothing, as a click would.
+      connect(l, &AboutIcon::aboutRequested, this, [this] {
+        if (QApplication::activeModalWidget() == nullptr) about();
+      });
       l->setPixmap(icon.pixmap(c.width, c.height));
       return l;
     }
@@ -414,12 +421,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // Ctrl+F is Find, and no character, except in the in-place editor,
       // whose keys are its own.
       const auto* press = static_cast<QKeyEvent*>(event);
-      if (press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_F) &&
-          !static_cast<const EntryListView*>(ListView1)->isEditing()) {
+      const bool editing = static_cast<const EntryListView*>(ListView1)->isEditing();
+      if (press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_F) && !editing) {
         find();
         return true;
       }
-      if (watched == ListView1 && press->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
+      // F1 opens About from any control; the in-place editor keeps its keys.
+      if (press->keyCombination() == QKeyCombination(Qt::NoModifier, Qt::Key_F1)) {
+        if (editing) break;
+        about();
+        return true;
+      }
+      if (watched == ListView1 &&
+          press->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
         showRowMenu(rowMenuPlace());
         return true;
       }

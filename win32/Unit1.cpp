@@ -19,6 +19,7 @@
 #include "archive/errors.h"
 #include "archive/pattern.h"
 #include "archive/utf8.h"
+#include "win32/Accessible.h"
 #include "win32/Layout.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
@@ -174,6 +175,20 @@ void TForm1::CreateControls() {
   list_ = Control(layout::kListView1);
   // LVS_EX_INFOTIP: the list asks for the tip of a row (a cut name).
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+  accessible::AlwaysShowFocus(list_);
+  // Names for a screen reader; the icon's action opens About as a
+  // double-click does, posted, so the reader's call returns first.
+  for (const form::AccessibleName& a : form::kAccessibleNames) {
+    HWND control = Control(layout::IdOf(a.id));
+    if (a.id != form::kImage1) {
+      accessible::Name(control, a.name);
+      continue;
+    }
+    accessible::Name(control, a.name, form::kPressAction, [form = hwnd_, control] {
+      PostMessageW(form, WM_COMMAND, MAKEWPARAM(layout::kImage1, STN_DBLCLK),
+                   reinterpret_cast<LPARAM>(control));
+    });
+  }
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
   // the tool is a place on the window.
@@ -386,7 +401,9 @@ void TForm1::OnDropFiles(HDROP drop) {
 
 void TForm1::OnCommand(int id, int code) {
   if (id == layout::kImage1) {
-    if (code == STN_DBLCLK) window_.about();
+    // The icon's action is posted; while a modal box has disabled the
+    // window it comes to nothing, as a double-click would.
+    if (code == STN_DBLCLK && IsWindowEnabled(hwnd_)) window_.about();
     return;
   }
   if (code != BN_CLICKED) return;
@@ -537,6 +554,15 @@ bool TForm1::PreTranslate(MSG& msg) {
     int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
     if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
     if (row >= 0) ListView_EditLabel(list_, row);
+    return true;
+  }
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
+    // F1 opens About from any control; the list's in-place editor keeps its
+    // keys. With Shift, Ctrl or Alt it is no command of ours.
+    if (msg.hwnd == ListView_GetEditControl(list_)) return false;
+    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+      return false;
+    window_.about();
     return true;
   }
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {

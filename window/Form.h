@@ -117,4 +117,26 @@ inline constexpr const char* kSelectOne = "Нужно выделить из сп
 inline constexpr const char* kAboutCaption = "О программе";
 inline constexpr const char* kAboutText = "Зорвик LOD файлов. © Команда Зорвика, 2026";
 
+// What a screen reader hears. The buttons, the check box and the labels are
+// read by their texts; the controls that show none of their own are named
+// here. The icon is named by what it opens: its action (and F1) shows About.
+struct AccessibleName {
+  Id id;
+  const char* name;
+};
+inline constexpr AccessibleName kAccessibleNames[] = {
+    {kListView1, "Файлы архива"},
+    {kProgressBar1, "Ход записи"},
+    {kImage1, kAboutCaption},
+};
+// The icon's action, as the platforms name the pressing of a button.
+inline constexpr const char* kPressAction = "Press";
+// A bold label and the label whose value it names ("Файл:" the path,
+// "Позиций:" the entry count).
+struct LabelFor {
+  Id label;
+  Id value;
+};
+inline constexpr LabelFor kLabelsFor[] = {{kLabel2, kLabel1}, {kLabel3, kLabel4}};
+
 }  // namespace form

@@ -1,0 +1,220 @@
+// The Win32 window as a screen reader finds it (MSAA), read as one would
+// with AccessibleObjectFromWindow: the names of the list, the progress bar
+// and the icon, the icon's default action (About, posted), F1, and the list's
+// focus rectangle kept in view.
+#include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/catalog.h"
+#include "archive/utf8.h"
+#include "tests/support/lod_builder.h"
+#include "tests/support/scripted.h"
+#include "tests/win32/driver.h"
+#include "win32/Accessible.h"
+#include "win32/Layout.h"
+#include "win32/Unit1.h"
+
+using lod::io::Narrow;
+using lodtest::LodBuilder;
+using lodtest::TempDir;
+using Log = std::vector<std::string>;
+using win32test::Key;
+using win32test::ModalDialogs;
+using win32test::Pump;
+
+namespace {
+
+VARIANT Self() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = CHILDID_SELF;
+  return v;
+}
+
+// What a screen reader reads of a control's own object.
+struct Read {
+  HRESULT found = E_FAIL;
+  long standardRole = 0;  // the system's standard object's role
+  std::string name, defaultAction;
+  long role = 0;
+  long children = -1;
+};
+
+std::string Take(BSTR text) {
+  std::string s = text != nullptr ? Narrow(std::wstring(text, SysStringLen(text))) : std::string();
+  SysFreeString(text);
+  return s;
+}
+
+Read ReadControl(HWND control) {
+  Read r;
+  IAccessible* object = nullptr;
+  r.found = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), accessible::kIid,
+                                       reinterpret_cast<void**>(&object));
+  if (FAILED(r.found) || object == nullptr) return r;
+  BSTR text = nullptr;
+  if (SUCCEEDED(object->get_accName(Self(), &text))) r.name = Take(text);
+  text = nullptr;
+  if (SUCCEEDED(object->get_accDefaultAction(Self(), &text))) r.defaultAction = Take(text);
+  VARIANT role;
+  VariantInit(&role);
+  if (SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4) r.role = role.lVal;
+  object->get_accChildCount(&r.children);
+  object->Release();
+  if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, accessible::kIid,
+                                          reinterpret_cast<void**>(&object)))) {
+    VariantInit(&role);
+    if (SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4) r.standardRole = role.lVal;
+    object->Release();
+  }
+  return r;
+}
+
+class AccessibilityTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    win32test::InitControls();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  }
+  AccessibilityTest() {
+    lod::LODCat.clear();
+    lod::LODCount = 0;
+    dialogs.setOwner(form.Handle());
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    Pump(form);
+  }
+  ~AccessibilityTest() override { lod::LODCat.clear(); }
+
+  HWND control(int id) const { return form.Control(id); }
+  void load(int n) {
+    LodBuilder b;
+    for (int i = 0; i < n; ++i) b.Add("e" + std::to_string(i) + ".txt", lodtest::Packed("entry"));
+    form.OpenArchive(windowtest::WriteArchive(dir, b));
+    ASSERT_EQ(ListView_GetItemCount(control(layout::kListView1)), n);
+  }
+
+  TempDir dir;
+  ModalDialogs dialogs;
+  TForm1 form{GetModuleHandleW(nullptr), dialogs};
+};
+
+TEST_F(AccessibilityTest, EveryControlHasItsName) {
+  load(3);
+  const struct {
+    int id;
+    const char* name;
+  } cases[] = {
+      {layout::kListView1, "Файлы архива"}, {layout::kProgressBar1, "Ход записи"},
+      {layout::kImage1, "О программе"},     {layout::kButton1, "Открыть"},
+      {layout::kButton4, "Сохранить все"},  {layout::kCheckBox1, "Распаковать"},
+      {layout::kLabel2, "Файл:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = ReadControl(control(c.id));
+    ASSERT_EQ(r.found, S_OK);
+    EXPECT_EQ(r.name, c.name);
+    // The role, and for the list its rows and selection, are the standard
+    // object's (wine's says "client" for every control and shows no rows;
+    // Windows's says "list" with one child per row).
+    EXPECT_EQ(r.role, r.standardRole);
+    EXPECT_NE(r.role, 0);
+  }
+  EXPECT_GE(ReadControl(control(layout::kListView1)).children, 0);
+  // Only the icon has a default action of ours.
+  EXPECT_EQ(ReadControl(control(layout::kImage1)).defaultAction, "Press");
+  EXPECT_EQ(ReadControl(control(layout::kProgressBar1)).defaultAction, "");
+}
+
+TEST_F(AccessibilityTest, TheIconsDefaultActionOpensAboutOnceTheCallHasReturned) {
+  IAccessible* icon = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(control(layout::kImage1), static_cast<DWORD>(OBJID_CLIENT),
+                                       accessible::kIid, reinterpret_cast<void**>(&icon)),
+            S_OK);
+  BSTR action = nullptr;
+  ASSERT_EQ(icon->get_accDefaultAction(Self(), &action), S_OK);
+  EXPECT_EQ(Take(action), "Press");
+  dialogs.keys = {VK_RETURN};
+  EXPECT_EQ(icon->accDoDefaultAction(Self()), S_OK);
+  EXPECT_EQ(dialogs.log, Log{});  // the box has not run inside the call
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{"about"});
+  // A modal box disables the window; a press that arrives then comes to
+  // nothing, as a double-click would.
+  dialogs.log.clear();
+  EnableWindow(form.Handle(), FALSE);
+  EXPECT_EQ(icon->accDoDefaultAction(Self()), S_OK);
+  Pump(form);
+  EnableWindow(form.Handle(), TRUE);
+  EXPECT_EQ(dialogs.log, Log{});
+  icon->Release();
+}
+
+TEST_F(AccessibilityTest, F1OpensAboutFromEveryControlButNotInTheEditor) {
+  load(2);
+  for (const int id : {layout::kListView1, layout::kButton1, layout::kButton3, layout::kCheckBox1}) {
+    SCOPED_TRACE(id);
+    SetFocus(control(id));
+    dialogs.log.clear();
+    dialogs.keys = {VK_RETURN};
+    Key(VK_F1);
+    Pump(form);
+    EXPECT_EQ(dialogs.log, Log{"about"});
+    EXPECT_EQ(GetFocus(), control(id));
+  }
+  // In the in-place editor F1 is the editor's: no About, and the edit goes on.
+  HWND list = control(layout::kListView1);
+  SetFocus(list);
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Key(VK_F2);
+  Pump(form);
+  HWND editor = ListView_GetEditControl(list);
+  ASSERT_NE(editor, nullptr);
+  dialogs.log.clear();
+  Key(VK_F1);
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{});
+  EXPECT_EQ(ListView_GetEditControl(list), editor);
+  EXPECT_EQ(GetFocus(), editor);
+}
+
+// What a control was told of its focus cues: +1 shown, -1 hidden.
+std::vector<int> cues;
+LRESULT CALLBACK CueRecorder(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_UPDATEUISTATE && (HIWORD(wp) & UISF_HIDEFOCUS))
+    cues.push_back(LOWORD(wp) == UIS_CLEAR ? 1 : -1);
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+TEST(Win32FocusCues, TheControlIsToldToShowItsFocusAfterEveryHide) {
+  // The system hides focus cues until the keyboard is used (wine keeps no
+  // such state, so a control that records what it is told stands in for the
+  // list).
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CueRecorder;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"ZorvikCueRecorder";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  ASSERT_NE(h, nullptr);
+  cues.clear();
+  accessible::AlwaysShowFocus(h);
+  EXPECT_EQ(cues, (std::vector<int>{1}));
+  for (const WORD action : {WORD{UIS_SET}, WORD{UIS_INITIALIZE}}) {
+    cues.clear();
+    SendMessageW(h, WM_UPDATEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    EXPECT_EQ(cues, (std::vector<int>{-1, 1}));
+  }
+  DestroyWindow(h);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "win32/Accessible.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "archive/utf8.h"
+
+namespace accessible {
+namespace {
+
+// What a control says of itself; kept with the control's subclass and freed
+// with it.
+struct Answer {
+  std::wstring name;
+  std::wstring actionName;
+  std::function<void()> action;
+};
+
+bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+BSTR Copy(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+
+// The control's own answers over the standard object, which answers the
+// rest. One is made for each WM_GETOBJECT and lives as long as a client
+// holds it; it may outlive the control, when the standard object answers
+// with failures of its own.
+class Object final : public IAccessible {
+ public:
+  Object(IAccessible* standard, std::shared_ptr<const Answer> answer)
+      : standard_(standard), answer_(std::move(answer)) {}
+
+  // IUnknown. The standard object's other interfaces (the children's
+  // enumeration, the window) are its own.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kIid)) {
+      *out = static_cast<IAccessible*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return standard_->QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // IDispatch: the standard object's.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { return standard_->GetTypeInfoCount(n); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override {
+    return standard_->GetTypeInfo(i, l, t);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT n, LCID l, DISPID* ids) override {
+    return standard_->GetIDsOfNames(iid, names, n, l, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID l, WORD f, DISPPARAMS* p, VARIANT* r,
+                                   EXCEPINFO* e, UINT* a) override {
+    return standard_->Invoke(id, iid, l, f, p, r, e, a);
+  }
+
+  // IAccessible: the name and the default action of the control itself are
+  // ours; its children's, and everything else, the standard object's.
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (!IsSelf(child)) return standard_->get_accName(child, name);
+    if (name == nullptr) return E_POINTER;
+    *name = Copy(answer_->name);
+    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    if (!IsSelf(child) || !answer_->action) return standard_->get_accDefaultAction(child, action);
+    if (action == nullptr) return E_POINTER;
+    *action = Copy(answer_->actionName);
+    return *action != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    if (!IsSelf(child) || !answer_->action) return standard_->accDoDefaultAction(child);
+    answer_->action();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** p) override { return standard_->get_accParent(p); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(long* n) override { return standard_->get_accChildCount(n); }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT c, IDispatch** p) override { return standard_->get_accChild(c, p); }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT c, BSTR* v) override { return standard_->get_accValue(c, v); }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT c, BSTR* d) override {
+    return standard_->get_accDescription(c, d);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT c, VARIANT* r) override { return standard_->get_accRole(c, r); }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT c, VARIANT* s) override { return standard_->get_accState(c, s); }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT c, BSTR* h) override { return standard_->get_accHelp(c, h); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* f, VARIANT c, long* t) override {
+    return standard_->get_accHelpTopic(f, c, t);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT c, BSTR* k) override {
+    return standard_->get_accKeyboardShortcut(c, k);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* c) override { return standard_->get_accFocus(c); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* c) override { return standard_->get_accSelection(c); }
+  HRESULT STDMETHODCALLTYPE accSelect(long f, VARIANT c) override { return standard_->accSelect(f, c); }
+  HRESULT STDMETHODCALLTYPE accLocation(long* l, long* t, long* w, long* h, VARIANT c) override {
+    return standard_->accLocation(l, t, w, h, c);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(long d, VARIANT s, VARIANT* e) override {
+    return standard_->accNavigate(d, s, e);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* c) override { return standard_->accHitTest(x, y, c); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT c, BSTR n) override { return standard_->put_accName(c, n); }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT c, BSTR v) override { return standard_->put_accValue(c, v); }
+
+ private:
+  ~Object() { standard_->Release(); }
+
+  LONG refs_ = 1;
+  IAccessible* standard_;
+  std::shared_ptr<const Answer> answer_;
+};
+
+constexpr UINT_PTR kSubclass = 0x2a11;
+
+LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* answer = reinterpret_cast<std::shared_ptr<const Answer>*>(data);
+  switch (msg) {
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(lp) == static_cast<LONG>(OBJID_CLIENT)) {
+        IAccessible* standard = nullptr;
+        if (FAILED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, kIid, reinterpret_cast<void**>(&standard))))
+          break;
+        auto* object = new Object(standard, *answer);
+        const LRESULT result = LresultFromObject(kIid, wp, object);
+        object->Release();
+        return result;
+      }
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, Subclass, kSubclass);
+      delete answer;
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK FocusShown(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  switch (msg) {
+    case WM_UPDATEUISTATE:
+      if (LOWORD(wp) != UIS_CLEAR && (HIWORD(wp) & UISF_HIDEFOCUS)) {
+        const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+        DefSubclassProc(hwnd, msg, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        return result;
+      }
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, FocusShown, kSubclass + 1);
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+void AlwaysShowFocus(HWND control) {
+  SetWindowSubclass(control, FocusShown, kSubclass + 1, 0);
+  SendMessageW(control, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void Name(HWND control, const char* name, const char* actionName, std::function<void()> action) {
+  auto answer = std::make_shared<Answer>();
+  answer->name = lod::io::Widen(name);
+  if (actionName != nullptr) answer->actionName = lod::io::Widen(actionName);
+  answer->action = std::move(action);
+  auto* data = new std::shared_ptr<const Answer>(std::move(answer));
+  if (!SetWindowSubclass(control, Subclass, kSubclass, reinterpret_cast<DWORD_PTR>(data))) delete data;
+}
+
+}  // namespace accessible
