@@ -72,6 +72,7 @@ class RowMenuTest : public QObject {
   void cleanup();
   void eachWayOpensTheMenuAndItsCommandsRun_data();
   void eachWayOpensTheMenuAndItsCommandsRun();
+  void itsLookAndFindOpenTheirWindows();
   void escClosesTheMenuAndAsksNothing();
   void theEditorKeepsItsOwnMenu();
 
@@ -188,6 +189,20 @@ void RowMenuTest::eachWayOpensTheMenuAndItsCommandsRun() {
       QTest::keyClick(menu, Qt::Key_Escape);
     });
   }
+}
+
+void RowMenuTest::itsLookAndFindOpenTheirWindows() {
+  const auto shownWindow = [](const QString& title) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == title) return true;
+    return false;
+  };
+  select({0});
+  openMenu(Opener::kShiftF10, [](QMenu* menu) { Choose(menu, 1); });  // "Просмотр"
+  QTRY_VERIFY(shownWindow(QStringLiteral("Просмотр - readme.txt")));
+  openMenu(Opener::kShiftF10, [](QMenu* menu) { Choose(menu, 2); });  // "Найти..."
+  QTRY_VERIFY(shownWindow(QStringLiteral("Найти")));
+  QVERIFY(dialogs_.log.empty());
 }
 
 void RowMenuTest::escClosesTheMenuAndAsksNothing() {

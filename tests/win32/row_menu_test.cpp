@@ -123,6 +123,25 @@ TEST_F(RowMenuTest, ARightClickOpensItAtTheRowItSelects) {
   EXPECT_EQ(dialogs.log[0], "save:sprite.bmp");
 }
 
+TEST_F(RowMenuTest, ItsLookAndFindOpenTheirWindows) {
+  select({0});
+  Key(VK_APPS);
+  Choose(1);  // "Просмотр"
+  Pump(form);
+  HWND look = FindWindowW(nullptr, L"Просмотр - readme.txt");
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(IsWindowVisible(look));
+  SetForegroundWindow(form.Handle());
+  SetFocus(list);
+  Key(VK_APPS);
+  Choose(2);  // "Найти..."
+  Pump(form);
+  HWND find = FindWindowW(nullptr, L"Найти");
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(IsWindowVisible(find));
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
 TEST_F(RowMenuTest, EscClosesItAndAsksNothing) {
   select({0});
   Key(VK_APPS);
