@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the real window on a virtual X server, with an
-# archive open. Needs xvfb (xvfb-run), xauth and imagemagick (import).
+# archive open; and docs/screenshot-find.png (the dialog "Найти" over it) and
+# docs/screenshot-preview.png (a look at a picture). Needs xvfb (xvfb-run),
+# xauth and imagemagick (import).
 # Usage: bench/ui_screenshot.sh [BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +15,20 @@ rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/games/data"
 
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  "$1" "$2/games/data/icons.lod" "$2/ready" &
-  pid=$!
-  for _ in $(seq 100); do [ -e "$2/ready" ] && break; sleep 0.1; done
-  # The window without a frame (no window manager here): its client area.
-  import -window root -crop 522x349+247+157 +repage "$3"
-  kill "$pid"
-' _ "$build/bench/ui_screenshot" "$work" docs/screenshot.png
-echo "wrote docs/screenshot.png"
+# shot WHAT CROP FILE: the screen with the window (and WHAT: find,
+# preview) up, cut to CROP. No window manager runs here, so a window has no
+# frame and a new one sits at the top left corner.
+shot() {
+  rm -f "$work/ready"
+  xvfb-run -a -s "-screen 0 1100x700x24" bash -c '
+    "$1" "$2/games/data/icons.lod" "$2/ready" "$3" &
+    pid=$!
+    for _ in $(seq 100); do [ -e "$2/ready" ] && break; sleep 0.1; done
+    import -window root -crop "$4" +repage "$5"
+    kill "$pid"
+  ' _ "$build/bench/ui_screenshot" "$work" "$1" "$2" "$3"
+}
+shot "" 522x349+247+157 docs/screenshot.png
+shot find 522x349+247+157 docs/screenshot-find.png
+shot preview 640x480+0+0 docs/screenshot-preview.png
+echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png"
