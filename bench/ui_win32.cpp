@@ -125,7 +125,7 @@ int Bench(const fs::path& work, int saveCount) {
     const double ms = TimeMs([] {}, [&] {
       SendMessageW(find.Control(f.button), BM_CLICK, 0, 0);
       UpdateWindow(list);
-    }, 5);
+    }, 3);
     std::printf("%s    %8.1f ms  (%u selected)\n", f.name, ms, ListView_GetSelectedCount(list));
     std::fflush(stdout);
   }

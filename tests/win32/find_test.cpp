@@ -159,6 +159,29 @@ TEST_F(Win32FindTest, AModalDialogOfTheWindowBlocksFind) {
   EXPECT_TRUE(IsWindowEnabled(find->Handle()));
 }
 
+// Moved to a screen of another scale, the window's font is made again; the
+// dialog takes the new one (the old one is gone) and its new size.
+TEST_F(Win32FindTest, TheDialogFollowsTheWindowsScale) {
+  form.find();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  RECT r{};
+  GetWindowRect(form.Handle(), &r);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&r));
+  Pump(form);
+  const HGDIOBJ windowFont = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  for (int id = 0; id < findform::kControlCount; ++id)
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(find->Control(id), WM_GETFONT, 0, 0)), windowFont)
+        << id;
+  RECT client{};
+  GetClientRect(find->Handle(), &client);
+  EXPECT_EQ(client.right, layout::Scale(findform::kClientWidth, 192));
+  RECT name{};
+  GetWindowRect(find->Control(findform::kName), &name);
+  EXPECT_EQ(name.right - name.left, layout::Scale(findform::kControls[findform::kName].width, 192));
+}
+
 // Ctrl+F in the in-place editor is the editor's: no dialog.
 TEST_F(Win32FindTest, CtrlFInTheEditorIsTheEditors) {
   ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
