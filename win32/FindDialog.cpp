@@ -99,6 +99,13 @@ void FindDialog::ShowAndFocus() {
 
 bool FindDialog::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // Enter presses the button that has the focus, as in the window; from the
+  // field the dialog makes it "Далее".
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+      (msg.hwnd == Control(findform::kSelectAll) || msg.hwnd == Control(findform::kClose))) {
+    SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+    return true;
+  }
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 

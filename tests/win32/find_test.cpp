@@ -110,17 +110,18 @@ TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {
   EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
   EXPECT_EQ(Selected(list), std::vector<int>{3});
 
-  // Tab reaches "Выделить все"; Space presses it.
+  // Tab reaches "Выделить все"; Enter presses it there.
   SetWindowTextW(find->Control(findform::kName), L"*.BMP");
   Key(VK_TAB);
   Key(VK_TAB);
   Pump(form);
   EXPECT_EQ(GetFocus(), find->Control(findform::kSelectAll));
-  Key(VK_SPACE);
+  Key(VK_RETURN);
   Pump(form);
   EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Выделено: 2");
   EXPECT_EQ(Selected(list), (std::vector<int>{2, 4}));
 
+  SetFocus(find->Control(findform::kName));
   SetWindowTextW(find->Control(findform::kName), L"zzz");
   Key(VK_RETURN);
   Pump(form);
