@@ -682,7 +682,15 @@ void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t curren
   if (rows.size() == rows_) {
     ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
   } else {
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    // The rows selected now are let go one by one when they are few: the
+    // list answers "every row" by going through every row.
+    if (ListView_GetSelectedCount(list_) > rows_ / 16) {
+      ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    } else {
+      for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+           row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
+        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+    }
     for (const std::size_t row : rows)
       ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
   }
