@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/codepage.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "win32/FindDialog.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
+#include "window/Find.h"
 #include "window/FindForm.h"
 
 namespace fs = std::filesystem;
@@ -125,10 +127,17 @@ int Bench(const fs::path& work, int saveCount) {
     const double ms = TimeMs([] {}, [&] {
       SendMessageW(find.Control(f.button), BM_CLICK, 0, 0);
       UpdateWindow(list);
-    }, 5);
+    }, 3);
     std::printf("%s    %8.1f ms  (%u selected)\n", f.name, ms, ListView_GetSelectedCount(list));
     std::fflush(stdout);
   }
+  // The matching alone, over the scripted view's copy of the names.
+  ScriptedView names;
+  for (const lod::TLODCatRec& rec : lod::LODCat) names.rows.push_back(lod::Cp1251ToUtf8(rec.Name));
+  window::Find finder(names);
+  const double matching = TimeMs([] {}, [&] { finder.next("entry6553"); }, 3);
+  std::printf("find, Далее, matching alone      %8.1f ms\n", matching);
+  std::fflush(stdout);
   dialogs.archive = ManyEntries(work, saveCount).string();
   form.Behaviour().openFile();
   const double saveAll = TimeMs([&] {

@@ -32,7 +32,9 @@ FindDialog::FindDialog(Actions actions, QWidget* owner)
       }
       case findform::Kind::kButton: {
         auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
+        // Enter presses the button that has the focus, as in the window and
+        // on Windows; from the field it is "Далее".
+        b->setAutoDefault(true);
         w = b;
         break;
       }
@@ -47,7 +49,6 @@ FindDialog::FindDialog(Actions actions, QWidget* owner)
   closeButton = static_cast<QPushButton*>(made[findform::kClose]);
   status = static_cast<QLabel*>(made[findform::kStatus]);
   static_cast<QLabel*>(made[findform::kNameLabel])->setBuddy(name);
-  // Enter anywhere in the dialog is "Далее".
   nextButton->setDefault(true);
   setTabOrder(name, nextButton);
   setTabOrder(nextButton, selectAllButton);

@@ -38,15 +38,11 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // fails harmlessly when one was made before
 
-  RECT frame{0, 0, layout::Scale(findform::kClientWidth, dpi),
-             layout::Scale(findform::kClientHeight, dpi)};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
   RECT at{};
   GetWindowRect(owner, &at);
   CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClassName,
                   Widen(findform::kTitle).c_str(), kStyle, at.left + layout::Scale(40, dpi),
-                  at.top + layout::Scale(60, dpi), frame.right - frame.left,
-                  frame.bottom - frame.top, owner, nullptr, instance, this);
+                  at.top + layout::Scale(60, dpi), 0, 0, owner, nullptr, instance, this);
   for (const findform::Control& c : findform::kControls) {
     const wchar_t* cls = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
@@ -65,15 +61,27 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
         style |= WS_TABSTOP | (c.id == findform::kNext ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
     }
-    HWND w = CreateWindowExW(exStyle, cls, Widen(c.text).c_str(), style, layout::Scale(c.left, dpi),
-                             layout::Scale(c.top, dpi), layout::Scale(c.width, dpi),
-                             layout::Scale(c.height, dpi), hwnd_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c.id))),
-                             instance, nullptr);
-    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    CreateWindowExW(exStyle, cls, Widen(c.text).c_str(), style, 0, 0, 0, 0, hwnd_,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c.id))), instance,
+                    nullptr);
   }
+  Rescale(font, dpi);
   // A modal dialog of the main window disables it; this one goes with it.
   EnableWindow(hwnd_, IsWindowEnabled(owner));
+}
+
+void FindDialog::Rescale(HFONT font, int dpi) {
+  RECT frame{0, 0, layout::Scale(findform::kClientWidth, dpi),
+             layout::Scale(findform::kClientHeight, dpi)};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME);
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const findform::Control& c : findform::kControls) {
+    HWND w = Control(c.id);
+    MoveWindow(w, layout::Scale(c.left, dpi), layout::Scale(c.top, dpi), layout::Scale(c.width, dpi),
+               layout::Scale(c.height, dpi), TRUE);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
 }
 
 FindDialog::~FindDialog() {
@@ -91,6 +99,13 @@ void FindDialog::ShowAndFocus() {
 
 bool FindDialog::PreTranslate(MSG& msg) {
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // Enter presses the button that has the focus, as in the window; from the
+  // field the dialog makes it "Далее".
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+      (msg.hwnd == Control(findform::kSelectAll) || msg.hwnd == Control(findform::kClose))) {
+    SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+    return true;
+  }
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 

@@ -30,6 +30,10 @@ class FindDialog {
   HWND Control(int id) const { return GetDlgItem(hwnd_, ControlId(id)); }
   static int ControlId(int id);
 
+  // Places the controls and sets their font for `dpi` (the main window's,
+  // which owns `font`); again whenever that changes.
+  void Rescale(HFONT font, int dpi);
+
   // Shows the dialog, or brings it forward, with its field focused and its
   // text selected.
   void ShowAndFocus();

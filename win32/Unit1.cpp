@@ -107,11 +107,6 @@ bool IsRowMenuKey(const MSG& msg) {
   return msg.wParam == VK_APPS || (msg.wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000) != 0);
 }
 
-std::wstring EntryName(std::size_t index) {
-  if (index >= lod::LODCat.size()) return {};
-  return Widen(lod::Cp1251ToUtf8(lod::LODCat[index].Name));
-}
-
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
@@ -281,6 +276,7 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   font_.reset(MakeFont(dpi_, false));
   bold_.reset(MakeFont(dpi_, true));
   PlaceControls();
+  if (findDialog_ != nullptr) findDialog_->Rescale(font_.get(), dpi_);
   // Columns keep the widths the user gave them, in the new pixels.
   for (int i = 0; i < static_cast<int>(std::size(form::kColumns)); ++i)
     ListView_SetColumnWidth(list_, i, MulDiv(ListView_GetColumnWidth(list_, i), dpi_, old));
@@ -702,7 +698,9 @@ std::size_t TForm1::firstSelected() const {
 
 std::string TForm1::rowCaption(std::size_t row) const {
   const auto edit = edited_.find(row);
-  return Narrow(edit != edited_.end() ? edit->second : EntryName(row));
+  if (edit != edited_.end()) return Narrow(edit->second);
+  if (row >= lod::LODCat.size()) return {};
+  return lod::Cp1251ToUtf8(lod::LODCat[row].Name);
 }
 
 void TForm1::setProgressMaximum(int maximum) {
@@ -823,8 +821,25 @@ std::optional<std::size_t> TForm1::currentRow() const {
 }
 
 void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
-  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
-  for (const std::size_t row : rows) ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+  // One repaint for the whole selection, not one per row.
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  if (rows.size() == rows_) {
+    ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+  } else {
+    // The rows selected now are let go one by one when they are few: the
+    // list answers "every row" by going through every row.
+    if (ListView_GetSelectedCount(list_) > rows_ / 16) {
+      ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    } else {
+      for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+           row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
+        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+    }
+    for (const std::size_t row : rows)
+      ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+  }
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, FALSE);
   ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
   ListView_SetSelectionMark(list_, static_cast<int>(current));
   ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);

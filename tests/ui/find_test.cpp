@@ -116,11 +116,17 @@ void FindTest::ctrlFFindsByKeyboardAlone() {
 
   find->name->selectAll();
   TypeText(QStringLiteral("*.BMP"));
-  QTest::mouseClick(find->selectAllButton, Qt::LeftButton);
+  // Tab reaches "Выделить все"; Enter presses it there.
+  Type(Qt::Key_Tab);
+  Type(Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), find->selectAllButton);
+  Type(Qt::Key_Return);
   QCOMPARE(find->status->text(), QStringLiteral("Выделено: 2"));
   QCOMPARE(SelectedRows(list), (QList<int>{2, 4}));
 
-  find->name->setFocus();
+  Type(Qt::Key_Tab, {}, Qt::ShiftModifier);
+  Type(Qt::Key_Tab, {}, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), find->name);
   find->name->selectAll();
   TypeText(QStringLiteral("zzz"));
   Type(Qt::Key_Return);

@@ -110,17 +110,18 @@ TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {
   EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
   EXPECT_EQ(Selected(list), std::vector<int>{3});
 
-  // Tab reaches "Выделить все"; Space presses it.
+  // Tab reaches "Выделить все"; Enter presses it there.
   SetWindowTextW(find->Control(findform::kName), L"*.BMP");
   Key(VK_TAB);
   Key(VK_TAB);
   Pump(form);
   EXPECT_EQ(GetFocus(), find->Control(findform::kSelectAll));
-  Key(VK_SPACE);
+  Key(VK_RETURN);
   Pump(form);
   EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Выделено: 2");
   EXPECT_EQ(Selected(list), (std::vector<int>{2, 4}));
 
+  SetFocus(find->Control(findform::kName));
   SetWindowTextW(find->Control(findform::kName), L"zzz");
   Key(VK_RETURN);
   Pump(form);
@@ -157,6 +158,29 @@ TEST_F(Win32FindTest, AModalDialogOfTheWindowBlocksFind) {
   EXPECT_EQ(dialogs.log, Log{"message:Нужно выделить из списка один файл."});
   EXPECT_FALSE(enabledDuringTheBox);
   EXPECT_TRUE(IsWindowEnabled(find->Handle()));
+}
+
+// Moved to a screen of another scale, the window's font is made again; the
+// dialog takes the new one (the old one is gone) and its new size.
+TEST_F(Win32FindTest, TheDialogFollowsTheWindowsScale) {
+  form.find();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  RECT r{};
+  GetWindowRect(form.Handle(), &r);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&r));
+  Pump(form);
+  const HGDIOBJ windowFont = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  for (int id = 0; id < findform::kControlCount; ++id)
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(find->Control(id), WM_GETFONT, 0, 0)), windowFont)
+        << id;
+  RECT client{};
+  GetClientRect(find->Handle(), &client);
+  EXPECT_EQ(client.right, layout::Scale(findform::kClientWidth, 192));
+  RECT name{};
+  GetWindowRect(find->Control(findform::kName), &name);
+  EXPECT_EQ(name.right - name.left, layout::Scale(findform::kControls[findform::kName].width, 192));
 }
 
 // Ctrl+F in the in-place editor is the editor's: no dialog.
