@@ -14,6 +14,9 @@ FindDialog::FindDialog(Actions actions, QWidget* owner)
   setWindowTitle(QString::fromUtf8(findform::kTitle));
   setModal(false);
   setFixedSize(findform::kClientWidth, findform::kClientHeight);
+  // The places are the window's form's, in its font: a window of its own
+  // does not take it from its owner.
+  if (owner != nullptr) setFont(owner->font());
   QWidget* made[findform::kControlCount] = {};
   for (const findform::Control& c : findform::kControls) {
     const QString text = QString::fromUtf8(c.text);
