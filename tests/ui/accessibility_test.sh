@@ -20,6 +20,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "FAIL the X server did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+display=$(head -1 "$work/display")
+# The server has said its number; its socket is there before a client needs it.
+for _ in $(seq 100); do
+  [ -S "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$display"
 unset WAYLAND_DISPLAY XAUTHORITY
 timeout -k 5 90 dbus-run-session -- /usr/bin/python3 -u "$here/accessibility_test.py" "$@" </dev/null
