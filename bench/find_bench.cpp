@@ -23,6 +23,7 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "bench/figures.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "ui/Application.h"
@@ -33,6 +34,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Figure;
+using bench::TimeMs;
 
 // 65535 entries: "entry00000.dat" and "Карта00001.pcx" by turns (code page
 // 1251 on disk).
@@ -47,24 +51,6 @@ std::string ManyEntries() {
     b.Add(name, "x");
   }
   return b.Build() + std::string(64, '\0');
-}
-
-struct Figure {
-  std::string name;
-  std::vector<double> ms;
-  void Print() const {
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    std::printf("%-44s %7.2f ms  (%.2f-%.2f, %zu rounds)\n", name.c_str(), v[v.size() / 2],
-                v.front(), v.back(), v.size());
-  }
-};
-
-double Time(const std::function<void()>& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
@@ -111,7 +97,7 @@ int main(int argc, char** argv) {
     dialog->name->setText(QString::fromUtf8(c.text));
     QPushButton* button = c.all ? dialog->selectAllButton : dialog->nextButton;
     for (int r = 0; r < rounds; ++r) {
-      window.ms.push_back(Time([&] {
+      window.ms.push_back(TimeMs([&] {
         button->click();
         QCoreApplication::processEvents();  // the list repaints
       }));
@@ -127,7 +113,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     Figure core{std::string(c.name) + ", matching alone", {}};
     for (int r = 0; r < rounds; ++r)
-      core.ms.push_back(Time([&] { c.all ? find.selectAll(c.text) : find.next(c.text); }));
+      core.ms.push_back(TimeMs([&] { c.all ? find.selectAll(c.text) : find.next(c.text); }));
     figures.push_back(core);
   }
   for (const Figure& f : figures) f.Print();

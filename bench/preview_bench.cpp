@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "bench/figures.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "ui/Application.h"
@@ -29,6 +30,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Figure;
+using bench::TimeMs;
 
 constexpr std::size_t kSize = 10u * 1024 * 1024;
 
@@ -70,24 +74,6 @@ std::string Bmp() {
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) s += {char(x), char(y), char(x + y)};
   return s;
-}
-
-struct Figure {
-  std::string name;
-  std::vector<double> ms;
-  void Print() const {
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    std::printf("%-32s %8.1f ms  (%.1f-%.1f, %zu rounds)\n", name.c_str(), v[v.size() / 2],
-                v.front(), v.back(), v.size());
-  }
-};
-
-double TimeMs(const std::function<void()>& run) {
-  QElapsedTimer t;
-  t.start();
-  run();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace

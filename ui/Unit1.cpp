@@ -392,20 +392,7 @@ void TForm1::showRowMenu(const QPoint& at) {
   }
   const QAction* chosen = menu.exec(at);
   if (chosen == nullptr) return;
-  switch (static_cast<window::RowCommand>(chosen->data().toInt())) {
-    case window::RowCommand::kSave:
-      save_file();
-      break;
-    case window::RowCommand::kPreview:
-      window_.preview();
-      break;
-    case window::RowCommand::kFind:
-      window_.find();
-      break;
-    case window::RowCommand::kCopyNames:
-      window_.copyNames();
-      break;
-  }
+  window_.rowCommand(static_cast<window::RowCommand>(chosen->data().toInt()));
 }
 
 void TForm1::pumpEvents() { QCoreApplication::processEvents(); }

@@ -618,20 +618,7 @@ void TForm1::OnRowMenu(POINT at) {
                      hwnd_, nullptr));
   DestroyMenu(menu);
   if (chosen == 0 || chosen > std::size(window::kRowMenu)) return;
-  switch (window::kRowMenu[chosen - 1].command) {
-    case window::RowCommand::kSave:
-      window_.saveFile();
-      break;
-    case window::RowCommand::kPreview:
-      window_.preview();
-      break;
-    case window::RowCommand::kFind:
-      window_.find();
-      break;
-    case window::RowCommand::kCopyNames:
-      window_.copyNames();
-      break;
-  }
+  window_.rowCommand(window::kRowMenu[chosen - 1].command);
 }
 
 std::vector<std::size_t> TForm1::selectedRows() const {

@@ -253,6 +253,23 @@ void MainWindow::copyNames() {
   });
 }
 
+void MainWindow::rowCommand(RowCommand command) {
+  switch (command) {
+    case RowCommand::kSave:
+      saveFile();
+      break;
+    case RowCommand::kPreview:
+      preview();
+      break;
+    case RowCommand::kFind:
+      find();
+      break;
+    case RowCommand::kCopyNames:
+      copyNames();
+      break;
+  }
+}
+
 void MainWindow::formKey(char& key) {
   if (key != kEsc) return;
   run([this] {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/input_file.h"
+#include "window/RowMenu.h"
 
 class Dialogs;
 class MainView;
@@ -70,6 +71,8 @@ class MainWindow {
   // rows in list order, one a line (no line end after the last), to the
   // clipboard; nothing when no row is selected.
   void copyNames();
+  // A command of the rows' context menu (window/RowMenu.h).
+  void rowCommand(RowCommand command);
 
   bool walking() const { return walking_; }
   // The open archive's path exactly as it was loaded (a file name need not

@@ -20,6 +20,7 @@
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
@@ -53,12 +54,7 @@ class AccessibilityTest : public QObject {
 
  private slots:
   void init() {
-    lod::LODCat.clear();
-    lod::LODCount = 0;
-    dialogs_.reset();
-    form_ = std::make_unique<TForm1>(dialogs_);
-    form_->show();
-    form_->activateWindow();
+    form_ = uitest::ShowNewWindow(dialogs_);
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     const std::filesystem::path path = dir_ / "test.lod";
     lodtest::WriteFile(path, LodBuilder().Add("readme.txt", "text").Add("b.bin", "x").Build() +

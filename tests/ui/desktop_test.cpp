@@ -26,6 +26,7 @@
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/EntryListView.h"
 #include "ui/Unit1.h"
@@ -112,12 +113,7 @@ class DesktopTest : public QObject {
 };
 
 void DesktopTest::init() {
-  lod::LODCat.clear();
-  lod::LODCount = 0;
-  dialogs_.reset();
-  form_ = std::make_unique<TForm1>(dialogs_);
-  form_->show();
-  form_->activateWindow();
+  form_ = uitest::ShowNewWindow(dialogs_);
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   QVERIFY(list() != nullptr);
 }

@@ -16,6 +16,7 @@
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/FindDialog.h"
 #include "ui/Unit1.h"
@@ -70,12 +71,7 @@ class FindTest : public QObject {
 };
 
 void FindTest::init() {
-  lod::LODCat.clear();
-  lod::LODCount = 0;
-  dialogs_.reset();
-  form_ = std::make_unique<TForm1>(dialogs_);
-  form_->show();
-  form_->activateWindow();
+  form_ = uitest::ShowNewWindow(dialogs_);
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   const auto path = dir_ / "find.lod";
   lodtest::WriteFile(path, LodBuilder()

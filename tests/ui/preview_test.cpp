@@ -27,6 +27,7 @@
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
 #include "tests/support/zlib_bomb.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
@@ -139,11 +140,7 @@ class PreviewTest : public QObject {
 };
 
 void PreviewTest::init() {
-  lod::LODCat.clear();
-  lod::LODCount = 0;
-  dialogs_.reset();
-  form_ = std::make_unique<TForm1>(dialogs_);
-  form_->show();
+  form_ = uitest::ShowNewWindow(dialogs_);
   QVERIFY(Activate(form_.get()));
 }
 

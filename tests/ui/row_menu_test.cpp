@@ -19,6 +19,7 @@
 #include "archive/catalog.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "window/RowMenu.h"
@@ -87,12 +88,7 @@ class RowMenuTest : public QObject {
 };
 
 void RowMenuTest::init() {
-  lod::LODCat.clear();
-  lod::LODCount = 0;
-  dialogs_.reset();
-  form_ = std::make_unique<TForm1>(dialogs_);
-  form_->show();
-  form_->activateWindow();
+  form_ = uitest::ShowNewWindow(dialogs_);
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   form_->OpenArchive(QString::fromStdString(windowtest::WriteArchive(dir_, windowtest::ThreeEntries())));
   form_->ListView1->setFocus();
@@ -102,14 +98,7 @@ void RowMenuTest::init() {
 void RowMenuTest::cleanup() { form_.reset(); }
 
 void RowMenuTest::select(std::initializer_list<int> rows) {
-  QItemSelectionModel* sel = form_->ListView1->selectionModel();
-  sel->clearSelection();
-  for (int r : rows)
-    sel->select(form_->ListView1->model()->index(r, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  if (rows.size() > 0)
-    sel->setCurrentIndex(form_->ListView1->model()->index(*rows.begin(), 0),
-                         QItemSelectionModel::NoUpdate);
+  uitest::SelectRows(form_->ListView1, rows);
 }
 
 void RowMenuTest::openMenu(Opener how, const std::function<void(QMenu*)>& answer) {

@@ -24,6 +24,7 @@
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
+#include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
@@ -164,12 +165,7 @@ class WindowTest : public QObject {
 };
 
 void WindowTest::init() {
-  lod::LODCat.clear();
-  lod::LODCount = 0;
-  dialogs_.reset();
-  form_ = std::make_unique<TForm1>(dialogs_);
-  form_->show();
-  form_->activateWindow();
+  form_ = uitest::ShowNewWindow(dialogs_);
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
@@ -187,14 +183,7 @@ QStringList WindowTest::row(int i) const {
 }
 
 void WindowTest::select(std::initializer_list<int> rows) {
-  QItemSelectionModel* sel = form_->ListView1->selectionModel();
-  sel->clearSelection();
-  for (int r : rows)
-    sel->select(form_->ListView1->model()->index(r, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  if (rows.size() > 0)
-    sel->setCurrentIndex(form_->ListView1->model()->index(*rows.begin(), 0),
-                         QItemSelectionModel::NoUpdate);
+  uitest::SelectRows(form_->ListView1, rows);
 }
 
 QStringList WindowTest::filesIn(const TempDir& dir) const {

@@ -59,12 +59,8 @@ class Win32FindTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { win32test::InitControls(); }
   Win32FindTest() {
-    lod::LODCat.clear();
-    lod::LODCount = 0;
-    dialogs.setOwner(form.Handle());
+    win32test::Start(form, dialogs, quits);
     list = form.Control(layout::kListView1);
-    ShowWindow(form.Handle(), SW_SHOW);
-    SetForegroundWindow(form.Handle());
     form.OpenArchive(windowtest::WriteArchive(dir, LodBuilder()
                                                        .Add("readme.txt", "a")
                                                        .Add("\xca\xe0\xf0\xf2\xe0.txt", "b")
@@ -84,6 +80,7 @@ class Win32FindTest : public ::testing::Test {
   ModalDialogs dialogs;
   TForm1 form{GetModuleHandleW(nullptr), dialogs};
   HWND list;
+  int quits = 0;
 };
 
 TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {

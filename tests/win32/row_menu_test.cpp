@@ -67,12 +67,8 @@ class RowMenuTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() { win32test::InitControls(); }
   RowMenuTest() {
-    lod::LODCat.clear();
-    lod::LODCount = 0;
-    dialogs.setOwner(form.Handle());
+    win32test::Start(form, dialogs, quits);
     list = form.Control(layout::kListView1);
-    ShowWindow(form.Handle(), SW_SHOW);
-    SetForegroundWindow(form.Handle());
     form.OpenArchive(windowtest::WriteArchive(dir, windowtest::ThreeEntries()));
     SetFocus(list);
     Pump(form);
@@ -89,6 +85,7 @@ class RowMenuTest : public ::testing::Test {
   ModalDialogs dialogs;
   TForm1 form{GetModuleHandleW(nullptr), dialogs};
   HWND list;
+  int quits = 0;
 };
 
 TEST_F(RowMenuTest, ShiftF10CopiesTheSelectedNamesOneALine) {
