@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "window/Find.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,10 +20,7 @@ class FindDialog : public QDialog {
  public:
   // `next` and `selectAll` take the typed text and return what the dialog
   // then says; `closed` runs when it closes (Esc, "Закрыть", the close box).
-  struct Actions {
-    std::function<std::string(const std::string&)> next, selectAll;
-    std::function<void()> closed;
-  };
+  using Actions = window::FindActions;
   FindDialog(Actions actions, QWidget* owner);
 
   // Shows the dialog, or brings it forward, with its field focused.

@@ -548,17 +548,7 @@ void TForm1::focusList() {
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
-    const auto answer = [this](std::string (window::Find::*action)(const std::string&)) {
-      return [this, action](const std::string& text) {
-        std::string said;
-        window_.run([&] { said = (find_.*action)(text); });
-        return said;
-      };
-    };
-    findDialog_ = new FindDialog({.next = answer(&window::Find::next),
-                                  .selectAll = answer(&window::Find::selectAll),
-                                  .closed = [this] { window_.run([&] { find_.close(); }); }},
-                                 this);
+    findDialog_ = new FindDialog(window::GuardedFindActions(window_, find_), this);
   }
   findDialog_->showAndFocus();
 }

@@ -11,15 +11,14 @@
 #include <functional>
 #include <string>
 
+#include "window/Find.h"
+
 class FindDialog {
  public:
   // `next` and `selectAll` take the typed text (UTF-8) and return what the
   // dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
   // close box).
-  struct Actions {
-    std::function<std::string(const std::string&)> next, selectAll;
-    std::function<void()> closed;
-  };
+  using Actions = window::FindActions;
   FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Actions actions);
   ~FindDialog();
   FindDialog(const FindDialog&) = delete;

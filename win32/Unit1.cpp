@@ -37,6 +37,8 @@ constexpr UINT_PTR kPathTip = 1;
 // The timer that removes the folders of drags once they have been kept long
 // enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
+// The icon's accessible action, posted to the window.
+constexpr UINT kIconAction = WM_APP + 1;
 
 // The user's temporary folder, where drag folders go (UTF-8).
 std::string TempFolder() {
@@ -179,10 +181,8 @@ void TForm1::CreateControls() {
       accessible::Name(control, a.name);
       continue;
     }
-    accessible::Name(control, a.name, form::kPressAction, [form = hwnd_, control] {
-      PostMessageW(form, WM_COMMAND, MAKEWPARAM(layout::kImage1, STN_DBLCLK),
-                   reinterpret_cast<LPARAM>(control));
-    });
+    accessible::Name(control, a.name, form::kPressAction,
+                     [form = hwnd_] { PostMessageW(form, kIconAction, 0, 0); });
   }
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
@@ -353,6 +353,12 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (findDialog_ != nullptr) EnableWindow(findDialog_->Handle(), wp != 0);
       previews_.EnableAll(wp != FALSE);
       return 0;
+    case kIconAction:
+      // The icon's action, posted by a screen reader's call; while a modal
+      // box has disabled the window it comes to nothing, as a double-click
+      // on the icon would.
+      if (IsWindowEnabled(hwnd_)) window_.about();
+      return 0;
     case WM_CONTEXTMENU:
       // A right click on the list; its in-place editor answers its own.
       if (reinterpret_cast<HWND>(wp) != list_) break;
@@ -397,9 +403,7 @@ void TForm1::OnDropFiles(HDROP drop) {
 
 void TForm1::OnCommand(int id, int code) {
   if (id == layout::kImage1) {
-    // The icon's action is posted; while a modal box has disabled the
-    // window it comes to nothing, as a double-click would.
-    if (code == STN_DBLCLK && IsWindowEnabled(hwnd_)) window_.about();
+    if (code == STN_DBLCLK) window_.about();
     return;
   }
   if (code != BN_CLICKED) return;
@@ -839,18 +843,8 @@ void TForm1::focusList() {
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
-    const auto answer = [this](std::string (window::Find::*action)(const std::string&)) {
-      return [this, action](const std::string& text) {
-        std::string said;
-        window_.run([&] { said = (find_.*action)(text); });
-        return said;
-      };
-    };
-    findDialog_ = std::make_unique<FindDialog>(
-        instance_, hwnd_, font_.get(), dpi_,
-        FindDialog::Actions{.next = answer(&window::Find::next),
-                            .selectAll = answer(&window::Find::selectAll),
-                            .closed = [this] { window_.run([&] { find_.close(); }); }});
+    findDialog_ = std::make_unique<FindDialog>(instance_, hwnd_, font_.get(), dpi_,
+                                               window::GuardedFindActions(window_, find_));
   }
   findDialog_->ShowAndFocus();
 }

@@ -7,6 +7,7 @@
 #include "archive/pattern.h"
 #include "window/FindForm.h"
 #include "window/MainView.h"
+#include "window/MainWindow.h"
 
 namespace window {
 namespace {
@@ -45,5 +46,18 @@ std::string Find::selectAll(const std::string& text) {
 }
 
 void Find::close() { view_.focusList(); }
+
+FindActions GuardedFindActions(MainWindow& window, Find& find) {
+  const auto guarded = [&window, &find](std::string (Find::*action)(const std::string&)) {
+    return [&window, &find, action](const std::string& text) {
+      std::string said;
+      window.run([&] { said = (find.*action)(text); });
+      return said;
+    };
+  };
+  return {.next = guarded(&Find::next),
+          .selectAll = guarded(&Find::selectAll),
+          .closed = [&window, &find] { window.run([&] { find.close(); }); }};
+}
 
 }  // namespace window

@@ -5,11 +5,14 @@
 // the list, and the text each one answers with (window/FindForm.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 class MainView;
 
 namespace window {
+
+class MainWindow;
 
 class Find {
  public:
@@ -28,5 +31,17 @@ class Find {
  private:
   MainView& view_;
 };
+
+// What a face's dialog "Найти" runs: its two buttons, which take the typed
+// text and give what the dialog then says, and its closing.
+struct FindActions {
+  std::function<std::string(const std::string&)> next, selectAll;
+  std::function<void()> closed;
+};
+
+// `find`'s commands run through `window`'s wrapper, as every command of the
+// window runs: a failure is shown in the error box and the dialog says
+// nothing.
+FindActions GuardedFindActions(MainWindow& window, Find& find);
 
 }  // namespace window

@@ -9,9 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 
 # The X server picks a free display number itself and says which once it
-# takes connections: other test runs may start servers at the same time.
+# takes connections: other test runs may start servers at the same time. It
+# must not reset when its last client goes (the accessibility bus's launcher
+# looks at the display and leaves): a client that connects meanwhile fails.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-xvfb.XXXXXX")
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/log" &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
