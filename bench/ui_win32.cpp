@@ -4,9 +4,12 @@
 //                            list filled and painted), Find's "Далее" and
 //                            "Выделить все" on it, and Save all through
 //                            the window of an N-entry one (2000)
-//   ui_win32 show ARCHIVE    builds a small archive at ARCHIVE, opens it in
+//   ui_win32 show ARCHIVE [find|preview]
+//                            builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
-//                            message loop (for docs/screenshot-windows.png)
+//                            message loop (for docs/screenshot-windows.png);
+//                            with "find" the dialog "Найти" having found
+//                            "bmp", with "preview" a look at a picture
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,6 +23,7 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "bench/screenshot_archive.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "win32/FindDialog.h"
@@ -149,26 +153,27 @@ int Bench(const fs::path& work, int saveCount) {
   return 0;
 }
 
-int Show(const std::string& path) {
-  lodtest::LodBuilder b;
-  const char* names[] = {"arrow.bmp",    "bridge01.pcx", "castle.bmp",     "fire.wav",
-                         "grass_a.bmp",  "grass_b.bmp",  "helmet.pcx",     "map_east.dat",
-                         "map_west.dat", "scroll.bmp",   "stone_wall.bmp", "tower.pcx",
-                         "water01.bmp",  "water02.bmp",  "\xea\xe0\xf0\xf2\xe0.txt"};
-  std::string filler(300, 'x');
-  for (const char* n : names) {
-    filler += "resource data ";
-    b.Add(n, lodtest::Packed(filler));
-  }
-  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+int Show(const std::string& path, const std::string& extra) {
+  lodtest::WriteFile(path, bench::ScreenshotArchive());
 
   FixedDialogs dialogs;
   TForm1 form(GetModuleHandleW(nullptr), dialogs);
   ShowWindow(form.Handle(), SW_SHOW);
   form.OpenArchive(path);
   HWND list = form.Control(layout::kListView1);
-  ListView_SetItemState(list, 6, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  const int row = extra == "preview" ? bench::kPictureRow : 6;
+  ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   SetFocus(list);
+  if (extra == "preview") {
+    form.Behaviour().preview();
+  } else if (extra == "find") {
+    form.Behaviour().find();
+    if (FindDialog* find = form.findDialog()) {
+      SetWindowTextW(find->Control(findform::kName), L"bmp");
+      for (int i = 0; i < 2; ++i)
+        SendMessageW(find->Control(findform::kNext), BM_CLICK, 0, 0);
+    }
+  }
   return RunMessageLoop(form);
 }
 
@@ -181,7 +186,7 @@ int main(int argc, char** argv) {
   InitCommonControlsEx(&controls);
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000);
-  if (mode == "show") return Show(argv[2]);
-  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR | show ARCHIVE\n");
+  if (mode == "show") return Show(argv[2], argc > 3 ? argv[3] : "");
+  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR | show ARCHIVE [find|preview]\n");
   return 2;
 }
