@@ -6,7 +6,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers leaks are looked for in the offscreen tests; on a real
 # X server the font and D-Bus libraries keep caches until the process ends.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
+# The X keyboard library copies counted names out of the server's replies
+# with strndup, which strict string checks take for strings that must end in
+# a zero: that is the library's way, not ours, and only a real X server gets
+# there, so here the checks are the sanitizer's usual ones.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0:strict_string_checks=0"
 
 # The X server picks a free display number itself and says which once it
 # takes connections: other test runs may start servers at the same time. It
