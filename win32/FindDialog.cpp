@@ -3,6 +3,7 @@
 #include "archive/errors.h"
 #include "archive/utf8.h"
 #include "win32/Layout.h"
+#include "win32/WindowObject.h"
 #include "window/FindForm.h"
 
 using lod::io::Narrow;
@@ -110,12 +111,7 @@ bool FindDialog::PreTranslate(MSG& msg) {
 }
 
 LRESULT CALLBACK FindDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<FindDialog*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<FindDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = WindowObject(hwnd, msg, lp, &FindDialog::hwnd_);
   return self != nullptr ? self->OnMessage(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -7,6 +7,7 @@
 #include "archive/errors.h"
 #include "archive/utf8.h"
 #include "win32/Layout.h"
+#include "win32/WindowObject.h"
 #include "window/MainWindow.h"
 #include "window/PreviewRows.h"
 
@@ -144,12 +145,7 @@ void PreviewWindow::Arrange() {
 
 LRESULT PreviewWindow::Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HWND PreviewWindow::*handle,
                                 LRESULT (PreviewWindow::*on)(UINT, WPARAM, LPARAM)) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<PreviewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->*handle = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = WindowObject(hwnd, msg, lp, handle);
   if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
   LRESULT result = 0;
   bool done = false;

@@ -21,6 +21,7 @@
 #include "archive/utf8.h"
 #include "win32/Accessible.h"
 #include "win32/Layout.h"
+#include "win32/WindowObject.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/RowMenu.h"
@@ -301,12 +302,7 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
 }
 
 LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    form->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* form = WindowObject(hwnd, msg, lp, &TForm1::hwnd_);
   if (form == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
   // An exception must not unwind through the system's code that called us:
   // each message runs as a command of the behaviour, whose wrapper shows a
