@@ -23,21 +23,33 @@ constexpr std::size_t kCopyPiece = kInflateOutPiece;
 constexpr std::size_t kSmallEntry = 4096;
 constexpr std::size_t kPackedTestEnd = kPackedHeaderSize + sizeof kPackedMagic;
 
-// Stream() for a small entry whose bytes and packed test all lie within the
-// archive; false, with nothing read, for any other entry, which then takes
-// the general path with its checks in their order.
-bool StreamSmall(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
-                 const InflateSink& sink) {
-  const std::size_t span = std::max<std::size_t>(rec.Size, kPackedTestEnd);
-  if (rec.Size > kSmallEntry || std::uint64_t{rec.Position} + span > archive.Size()) return false;
-  unsigned char bytes[std::max(kSmallEntry, kPackedTestEnd)];
-  archive.File().ReadExact(rec.Position, bytes, span);
+// The bytes a small entry's save reads: its own, and the two after its
+// header that tell whether it is packed, even where the entry ends sooner
+// (an entry shorter than the header is never packed).
+std::size_t SmallSpanLength(const TLODCatRec& rec) {
+  return rec.Size < kPackedHeaderSize ? rec.Size : std::max<std::size_t>(rec.Size, kPackedTestEnd);
+}
+
+// Hands on a small entry from `bytes`, which hold its span.
+void StreamFromBytes(const unsigned char* bytes, const TLODCatRec& rec, bool unpack, const InflateSink& sink) {
   const bool packed = unpack && rec.Size >= kPackedHeaderSize &&
                       std::memcmp(bytes + kPackedHeaderSize, kPackedMagic, sizeof kPackedMagic) == 0;
   if (packed)
     InflateZlib(bytes + kPackedHeaderSize, rec.Size - kPackedHeaderSize, sink);
   else if (rec.Size > 0)
     sink(bytes, rec.Size);
+}
+
+// Stream() for a small entry whose bytes and packed test all lie within the
+// archive; false, with nothing read, for any other entry, which then takes
+// the general path with its checks in their order.
+bool StreamSmall(const ArchiveReader& archive, const TLODCatRec& rec, bool unpack,
+                 const InflateSink& sink) {
+  const std::optional<EntryRun::Span> span = EntryRun::SmallSpan(archive, rec);
+  if (!span) return false;
+  unsigned char bytes[std::max(kSmallEntry, kPackedTestEnd)];
+  archive.File().ReadExact(rec.Position, bytes, static_cast<std::size_t>(span->to - span->from));
+  StreamFromBytes(bytes, rec, unpack, sink);
   return true;
 }
 
@@ -155,16 +167,47 @@ bool PreparedEntry::CommitIfFree() {
 
 std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec,
                                              const std::string& Folder, bool Unpack,
-                                             const std::string& OutName) {
+                                             const std::string& OutName, const EntryRun* Run) {
   return GuardMemory([&]() -> std::optional<PreparedEntry> {
     if (IsRefusedName(Rec.Name)) return std::nullopt;
     std::string path = Folder + (OutName.empty() ? Cp1251ToUtf8(Rec.Name) : OutName);
     // Before any data is read: a name the file system cannot take.
     io::CheckOutputName(path);
     LazyOutput out(std::move(path), Archive.Id());
-    Stream(Archive, Rec, Unpack, [&](const unsigned char* data, std::size_t n) { out.Write(data, n); });
+    const InflateSink sink = [&](const unsigned char* data, std::size_t n) { out.Write(data, n); };
+    if (Run != nullptr && Run->Holds(Rec)) StreamFromBytes(Run->At(Rec), Rec, Unpack, sink);
+    else Stream(Archive, Rec, Unpack, sink);
     return PreparedEntry(out.Finish());
   });
+}
+
+std::optional<EntryRun::Span> EntryRun::SmallSpan(const ArchiveReader& Archive, const TLODCatRec& Rec) {
+  const std::uint64_t to = std::uint64_t{Rec.Position} + SmallSpanLength(Rec);
+  if (Rec.Size > kSmallEntry || to > Archive.Size()) return std::nullopt;
+  return Span{Rec.Position, to};
+}
+
+bool EntryRun::Joins(const ArchiveReader& Archive, std::uint64_t from, const TLODCatRec& Last,
+                     const TLODCatRec& Next) {
+  if (!SmallSpan(Archive, Last)) return false;
+  const std::optional<Span> next = SmallSpan(Archive, Next);
+  return next && next->from == std::uint64_t{Last.Position} + Last.Size && next->to - from <= kMaxBytes;
+}
+
+EntryRun::EntryRun(const ArchiveReader& Archive, Span span)
+    : span_(span), bytes_(std::make_unique_for_overwrite<unsigned char[]>(span.to - span.from)) {
+  try {
+    Archive.File().ReadExact(span.from, bytes_.get(), static_cast<std::size_t>(span.to - span.from));
+  } catch (...) {
+    Archive.File().CheckUnchanged();
+    throw;
+  }
+  testing::AtReadPoint(testing::ReadPoint::kEntryRead, static_cast<std::uint32_t>(span.from));
+  Archive.File().CheckUnchanged();
+}
+
+bool EntryRun::Holds(const TLODCatRec& Rec) const {
+  return Rec.Position >= span_.from && Rec.Position + std::uint64_t{SmallSpanLength(Rec)} <= span_.to;
 }
 
 void SaveLODEntry(const TLODCatRec& Rec, const std::string& Folder, const std::string& ArchivePath,

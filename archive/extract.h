@@ -76,6 +76,8 @@ void ReadLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec, bool Unpa
 // would unpack it, and writes nothing.
 void TestLODEntry(const TLODCatRec& Rec, const std::string& ArchivePath, bool Unpack);
 
+class EntryRun;
+
 // An entry written whole into a temporary file beside its final name, not yet
 // visible there. Destroying it uncommitted removes the temporary file.
 class PreparedEntry {
@@ -96,7 +98,7 @@ class PreparedEntry {
  private:
   friend std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader&, const TLODCatRec&,
                                                       const std::string&, bool,
-                                                      const std::string&);
+                                                      const std::string&, const EntryRun*);
   explicit PreparedEntry(std::unique_ptr<io::OutputFile> file);
   std::unique_ptr<io::OutputFile> file_;
 };
@@ -105,8 +107,47 @@ class PreparedEntry {
 // Folder + name, or returns std::nullopt for a refused name (nothing done).
 // A name too long for the file system fails before any data is read. Several
 // threads may prepare entries of one reader at once; the caller commits.
+//
+// With `Run`, which holds the entry (EntryRun::Holds), the entry's bytes are
+// taken from the run and nothing more is read or checked: the run was checked
+// against a change of the archive when it was read.
 std::optional<PreparedEntry> PrepareLODEntry(const ArchiveReader& Archive, const TLODCatRec& Rec,
                                              const std::string& Folder, bool Unpack,
-                                             const std::string& OutName = {});
+                                             const std::string& OutName = {},
+                                             const EntryRun* Run = nullptr);
+
+// The bytes of small entries that lie one after another in the archive, read
+// with one call: on an archive of many tiny entries the calls, not the bytes,
+// are what reading costs. A run is as good as each entry's own read: after
+// the read, the archive is checked against a change as an entry's read is.
+class EntryRun {
+ public:
+  // The most bytes a run reads.
+  static constexpr std::size_t kMaxBytes = 256 * 1024;
+
+  // The stretch of the archive that an entry's save reads when the entry is
+  // small (its bytes and the two that tell whether it is packed, all within
+  // the archive); std::nullopt for any other entry.
+  struct Span {
+    std::uint64_t from, to;
+  };
+  static std::optional<Span> SmallSpan(const ArchiveReader& Archive, const TLODCatRec& Rec);
+  // True when `Next` may join a run whose last entry is `Last` and whose
+  // bytes start at `from`: both are small, Next starts where Last ends, and
+  // the run stays within kMaxBytes.
+  static bool Joins(const ArchiveReader& Archive, std::uint64_t from, const TLODCatRec& Last,
+                    const TLODCatRec& Next);
+
+  // Reads [from, to) of the archive and checks it unchanged; raises what an
+  // entry's read raises.
+  EntryRun(const ArchiveReader& Archive, Span span);
+  bool Holds(const TLODCatRec& Rec) const;
+  // The run's bytes from the entry's position on, up to the run's end.
+  const unsigned char* At(const TLODCatRec& Rec) const { return bytes_.get() + (Rec.Position - span_.from); }
+
+ private:
+  Span span_;
+  std::unique_ptr<unsigned char[]> bytes_;
+};
 
 }  // namespace lod

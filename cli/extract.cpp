@@ -93,6 +93,8 @@ bool Occupied(const std::string& path) {
 // (kMemory) that an entry failed for want of.
 enum class Shortage { kNone, kRoom, kMemory };
 
+constexpr std::size_t kNoRun = SIZE_MAX;
+
 // What preparing and committing one entry came to.
 struct Outcome {
   enum class Kind { kPrepared, kRefused, kExists, kFailed };
@@ -100,6 +102,8 @@ struct Outcome {
   std::optional<lod::PreparedEntry> prepared;
   std::exception_ptr error;
   Shortage shortage = Shortage::kNone;  // what `error` lacked
+  // The run (Runs) whose bytes the entry was prepared from, if any.
+  std::size_t run = kNoRun;
 
   // Keeps the failure being handled, with what it lacked: call it only in a
   // catch block.
@@ -122,9 +126,96 @@ void Outcome::Fail() {
   }
 }
 
+// Runs of small chosen entries that lie one after another in the archive,
+// each read with one call (lod::EntryRun) by whichever thread needs it first
+// and kept while the entries after it are prepared. Where the runs begin and
+// end follows from the catalog alone, so they are the same whatever the
+// number of threads.
+class Runs {
+ public:
+  // Keeps the bytes of up to `keep` runs at once (at most 256 KiB each).
+  Runs(const lod::ArchiveReader& reader, const std::vector<std::size_t>& chosen, std::size_t keep)
+      : reader_(reader), keep_(std::max<std::size_t>(keep, 1)), of_(chosen.size(), kNone) {
+    for (std::size_t k = 0; k < chosen.size();) {
+      std::size_t end = k + 1;
+      while (end < chosen.size() && lod::EntryRun::Joins(reader, lod::LODCat[chosen[k]].Position,
+                                                         lod::LODCat[chosen[end - 1]],
+                                                         lod::LODCat[chosen[end]]))
+        ++end;
+      if (end - k > 1) {
+        const lod::TLODCatRec& last = lod::LODCat[chosen[end - 1]];
+        spans_.push_back({lod::LODCat[chosen[k]].Position, lod::EntryRun::SmallSpan(reader, last)->to});
+        std::fill(of_.begin() + static_cast<std::ptrdiff_t>(k), of_.begin() + static_cast<std::ptrdiff_t>(end),
+                  static_cast<std::uint32_t>(spans_.size() - 1));
+      }
+      k = end;
+    }
+  }
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+
+  // The run of the k-th chosen entry; kNoRun for an entry read on its own.
+  std::size_t Of(std::size_t k) const { return of_[k] == kNone ? kNoRun : of_[k]; }
+
+  // The bytes of run `run`, read now unless they are at hand or another
+  // thread is reading them; null when the read failed, and then each entry
+  // of the run is read on its own, to fail or not as it would alone.
+  std::shared_ptr<const lod::EntryRun> Get(std::size_t run) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Slot* slot = Find(run);
+      if (slot == nullptr) break;
+      if (!slot->reading) return slot->bytes;
+      read_.wait(lock);
+    }
+    if (slots_.size() >= keep_) {
+      // The oldest run not being read goes; workers move forward through
+      // the runs, and one needed again is simply read again.
+      auto oldest = slots_.end();
+      for (auto it = slots_.begin(); it != slots_.end(); ++it)
+        if (!it->reading && (oldest == slots_.end() || it->run < oldest->run)) oldest = it;
+      if (oldest != slots_.end()) slots_.erase(oldest);
+    }
+    slots_.push_back({run, nullptr, true});
+    lock.unlock();
+    std::shared_ptr<const lod::EntryRun> bytes;
+    try {
+      bytes = std::make_shared<const lod::EntryRun>(reader_, spans_[run]);
+    } catch (...) {
+    }
+    lock.lock();
+    Slot* slot = Find(run);
+    slot->bytes = bytes;
+    slot->reading = false;
+    read_.notify_all();
+    return bytes;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Slot {
+    std::size_t run;
+    std::shared_ptr<const lod::EntryRun> bytes;
+    bool reading;
+  };
+  Slot* Find(std::size_t run) {
+    for (Slot& s : slots_)
+      if (s.run == run) return &s;
+    return nullptr;
+  }
+
+  const lod::ArchiveReader& reader_;
+  const std::size_t keep_;
+  std::vector<std::uint32_t> of_;  // each chosen entry's run, or kNone
+  std::vector<lod::EntryRun::Span> spans_;
+  std::mutex mutex_;
+  std::condition_variable read_;
+  std::vector<Slot> slots_;
+};
+
 // The work on one entry that may run on any thread.
 Outcome PrepareEntry(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec,
-                     const std::string& folder, const ExtractArgs& args) {
+                     const std::string& folder, const ExtractArgs& args, Runs& runs, std::size_t k) {
   Outcome o;
   try {
     if (lod::IsRefusedName(rec.Name)) {
@@ -136,7 +227,9 @@ Outcome PrepareEntry(const lod::ArchiveReader& reader, const lod::TLODCatRec& re
       o.kind = Outcome::Kind::kExists;
       return o;
     }
-    o.prepared = lod::PrepareLODEntry(reader, rec, folder, !args.raw);
+    std::shared_ptr<const lod::EntryRun> bytes;
+    if (const std::size_t run = runs.Of(k); run != kNoRun && (bytes = runs.Get(run))) o.run = run;
+    o.prepared = lod::PrepareLODEntry(reader, rec, folder, !args.raw, {}, bytes.get());
     o.kind = o.prepared ? Outcome::Kind::kPrepared : Outcome::Kind::kRefused;
   } catch (...) {
     o.Fail();
@@ -148,16 +241,32 @@ Outcome PrepareEntry(const lod::ArchiveReader& reader, const lod::TLODCatRec& re
 // outcome. An entry read ahead by a worker is checked against a change of
 // the archive once more, right before its commit, so that a change that
 // overtook it fails it (prepared or failed for another reason) as a serial
-// run, which would have read it only now, fails it.
+// run, which would have read it only now, fails it. The entries of a run are
+// checked where a serial run reads the run: at the first of them to be
+// committed; the rest of the run then fares as that one did (`check`).
+struct RunCheck {
+  std::size_t run = kNoRun;  // the run of the last entry checked
+  std::exception_ptr changed;  // what its check found
+};
 Outcome CommitEntry(Outcome o, const lod::ArchiveReader& reader, const std::string& folder,
-                    const std::string& name, bool keepOld, bool readAhead) {
+                    const std::string& name, bool keepOld, bool readAhead, RunCheck& check) {
   // An earlier entry of this run may have taken the name since.
   // (An empty name would find the folder itself: it fails as it always does.)
   if (keepOld && o.kind != Outcome::Kind::kRefused && !name.empty() && Occupied(folder + name))
     o.kind = Outcome::Kind::kExists;
   if (readAhead && o.kind != Outcome::Kind::kRefused && o.kind != Outcome::Kind::kExists) {
     try {
-      reader.File().CheckUnchanged();
+      if (o.run == kNoRun || o.run != check.run) {
+        check = {o.run, nullptr};
+        try {
+          reader.File().CheckUnchanged();
+        } catch (...) {
+          check.changed = std::current_exception();
+          throw;
+        }
+      } else if (check.changed) {
+        std::rethrow_exception(check.changed);
+      }
     } catch (...) {
       o.kind = Outcome::Kind::kFailed;
       o.prepared.reset();
@@ -327,7 +436,7 @@ class Committer {
  public:
   Committer(const lod::ArchiveReader& reader, const std::vector<std::size_t>& chosen,
             const ExtractArgs& args, const Plan& plan)
-      : reader_(reader), chosen_(chosen), args_(args), folder_(plan.folder) {
+      : reader_(reader), chosen_(chosen), args_(args), folder_(plan.folder), runs_(reader, chosen, plan.jobs + 2) {
     // One job prepares on the main thread; so do several when no thread can
     // start.
     if (plan.jobs <= 1) return;
@@ -356,16 +465,18 @@ class Committer {
 
  private:
   Outcome Prepare(std::size_t k) const {
-    return PrepareEntry(reader_, lod::LODCat[chosen_[k]], folder_, args_);
+    return PrepareEntry(reader_, lod::LODCat[chosen_[k]], folder_, args_, runs_, k);
   }
-  Outcome Commit(Outcome o, const std::string& name, bool readAhead) const {
-    return CommitEntry(std::move(o), reader_, folder_, name, args_.keepOld, readAhead);
+  Outcome Commit(Outcome o, const std::string& name, bool readAhead) {
+    return CommitEntry(std::move(o), reader_, folder_, name, args_.keepOld, readAhead, check_);
   }
 
   const lod::ArchiveReader& reader_;
   const std::vector<std::size_t>& chosen_;
   const ExtractArgs& args_;
   const std::string folder_;
+  mutable Runs runs_;
+  RunCheck check_;  // the last check before a commit
   std::optional<Workers> workers_;  // last: its threads call Prepare
 };
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +170,96 @@ TEST(ParallelExtract, AChangeOvertakingEntriesReadAheadFailsThemAsOneJobDoes) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, expected);
     EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
+  }
+}
+
+// Small entries that lie one after another are read with one call, up to
+// 256 KiB at a time; anything else ends such a run: a large entry, a gap, an
+// entry out of order, an entry not chosen. The same reads and files at any
+// number of jobs.
+TEST(ParallelExtract, SmallNeighboursAreReadWithOneCall) {
+  struct Case {
+    const char* what;
+    LodBuilder archive;
+    std::vector<std::string> names;  // chosen; all when empty
+    int reads;
+  };
+  const auto tiny = [](int n, std::size_t size) {
+    LodBuilder b;
+    for (int i = 0; i < n; ++i) b.Add("t" + std::to_string(i), std::string(size, static_cast<char>('a' + i % 26)));
+    return b;
+  };
+  LodBuilder split = tiny(10, 30);
+  split.Add("big", std::string(5000, 'B'));
+  for (int i = 0; i < 10; ++i) split.Add("u" + std::to_string(i), std::string(1 + i, 'u'));
+  split.Add("packed", Packed("small and packed"));
+  LodBuilder reversed;
+  const std::uint32_t firstData = 32 * 5;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    const std::uint32_t at = firstData + 4 * (4 - i);  // the last record's bytes come first
+    reversed.Add(LodBuilder::Record{"r" + std::to_string(i), "rrrr", at, 4u});
+  }
+  const std::vector<Case> cases = {
+      {"fifty neighbours", tiny(50, 10), {}, 1},
+      {"400 KiB of them", tiny(100, 4000), {}, 2},
+      {"a large entry between", split, {}, 3},
+      {"out of order", reversed, {}, 5},
+      {"every other one chosen", tiny(10, 10), {"t0", "t2", "t4", "t6", "t8"}, 5},
+  };
+  for (const Case& c : cases) {
+    TempDir src;
+    const std::string archive = (src / "game.lod").string();
+    WriteFile(archive, c.archive.Build());
+    std::map<std::string, std::string> first;
+    for (const char* jobs : {"1", "2", "8"}) {
+      SCOPED_TRACE(std::string(c.what) + ", -j " + jobs);
+      std::atomic<int> reads{0};
+      lodtest::ReadHookScope hook([&](lod::testing::ReadPoint point, std::uint32_t) {
+        if (point == lod::testing::ReadPoint::kEntryRead) ++reads;
+      });
+      TempDir out;
+      std::vector<std::string> args{"extract", "-j", jobs, "-C", out.folder(), archive};
+      args.insert(args.end(), c.names.begin(), c.names.end());
+      const Result r = Cli(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(reads, c.reads);
+      const std::map<std::string, std::string> tree = Tree(out.path());
+      if (first.empty()) first = tree;
+      EXPECT_EQ(tree, first);
+      EXPECT_EQ(tree.size(), c.names.empty() ? lod::LODCat.size() : c.names.size());
+    }
+  }
+  // What was written is what the entries hold.
+  TempDir src, out;
+  const std::string archive = (src / "game.lod").string();
+  WriteFile(archive, split.Build());
+  ASSERT_EQ(Cli({"extract", "-C", out.folder(), archive}).status, 0);
+  EXPECT_EQ(ReadFile(out / "t9"), std::string(30, 'j'));
+  EXPECT_EQ(ReadFile(out / "u0"), "u");
+  EXPECT_EQ(ReadFile(out / "u9"), std::string(10, 'u'));
+  EXPECT_EQ(ReadFile(out / "packed"), "small and packed");
+}
+
+// A run whose read fails is read entry by entry, so that each entry fails
+// or not as it would alone.
+TEST(ParallelExtract, ARunThatCannotBeReadIsReadEntryByEntry) {
+  TempDir src;
+  const std::string archive = (src / "game.lod").string();
+  LodBuilder b;
+  for (int i = 0; i < 8; ++i) b.Add("e" + std::to_string(i), std::string(20 + i, 'e'));
+  WriteFile(archive, b.Build());
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    std::atomic<int> reads{0};
+    lodtest::ReadHookScope hook([&](lod::testing::ReadPoint point, std::uint32_t) {
+      if (point == lod::testing::ReadPoint::kEntryRead && reads++ == 0) throw std::runtime_error("read failed");
+    });
+    TempDir out;
+    const Result r = Cli({"extract", "-j", jobs, "-C", out.folder(), archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(reads, 1 + 8);
+    EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 8u);
+    EXPECT_EQ(ReadFile(out / "e7"), std::string(27, 'e'));
   }
 }
 
