@@ -39,7 +39,10 @@ DeflateDecoder::DeflateDecoder()
 
 DeflateDecoder::~DeflateDecoder() = default;
 
-void DeflateDecoder::UsePortableLoop(bool on) { deflate::UsePortableFastLoop(on); }
+void DeflateDecoder::UsePortableLoop(bool on) {
+  deflate::UsePortableFastLoop(on);
+  UsePortableAdler32(on);
+}
 
 bool DeflateDecoder::Run(const InflateSource& source, const InflateSink& sink) {
   source_ = &source;

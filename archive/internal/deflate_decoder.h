@@ -34,9 +34,9 @@ class DeflateDecoder {
   std::uint64_t Emitted() const { return emitted_; }
   std::uint32_t EmittedAdler() const { return adler_; }
 
-  // Makes every decoder run the fast loop built for any processor, where it
-  // would run one built for this processor's own instructions (BMI2): so
-  // that both are tested on any machine.
+  // Makes every decoder run the fast loop and the Adler-32 built for any
+  // processor, where it would run ones built for this processor's own
+  // instructions (BMI2, AVX2): so that both are tested on any machine.
   static void UsePortableLoop(bool on);
 
   // The decoder's buffers, free for other use once Run has returned.
@@ -76,7 +76,11 @@ class DeflateDecoder {
   std::uint32_t adler_ = 1;
 };
 
-// The Adler-32 of `n` bytes continued from `adler` (1 for none yet).
+// The Adler-32 of `n` bytes continued from `adler` (1 for none yet), with
+// AVX2 where the processor has it.
 std::uint32_t Adler32(std::uint32_t adler, const unsigned char* p, std::size_t n);
+// Makes Adler32 take the code built for any processor (SSE2 where the build
+// targets it), so that both are tested on any machine.
+void UsePortableAdler32(bool on);
 
 }  // namespace lod

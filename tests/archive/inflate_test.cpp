@@ -8,11 +8,13 @@
 #include <zlib.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/deflate_fields.h"
 #include "archive/inflater.h"
+#include "archive/internal/deflate_decoder.h"
 #include "tests/support/zlib_reference.h"
 
 namespace {
@@ -360,6 +362,30 @@ TEST(InflateTest, LongStreamsOfEveryKindAgree) {
         EXPECT_FALSE(c.ownRefused) << "level " << level << ", strategy " << strategy;
       }
     }
+}
+
+// The Adler-32 against zlib's, with the code built for this processor and
+// with the one for any processor: every length around the vector steps and
+// the reductions, misaligned, from a running value, on the bytes that make
+// the largest sums.
+TEST(InflateTest, Adler32IsZlibsOnEveryPath) {
+  std::string bytes(200000, '\0');
+  std::mt19937 gen(7);
+  for (char& c : bytes) c = static_cast<char>(gen());
+  const std::string ones(bytes.size(), '\xFF');
+  const std::string* const samples[] = {&bytes, &ones};
+  for (const bool portable : {false, true}) {
+    lod::DeflateDecoder::UsePortableLoop(portable);
+    for (const std::string* data : samples)
+      for (const std::size_t n : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 5551, 5552, 5553, 5583, 5584, 16673, 199996})
+        for (const std::size_t offset : {0u, 1u, 3u})
+          for (const std::uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u}) {
+            const auto* p = reinterpret_cast<const unsigned char*>(data->data()) + offset;
+            EXPECT_EQ(lod::Adler32(start, p, n), adler32(start, p, static_cast<uInt>(n)))
+                << (portable ? "portable" : "this processor's") << ", " << n << " bytes at +" << offset;
+          }
+  }
+  lod::DeflateDecoder::UsePortableLoop(false);
 }
 
 }  // namespace
