@@ -322,12 +322,18 @@ class Workers {
   Outcome Take(std::size_t k) {
     std::unique_lock lock(mutex_);
     std::optional<Outcome>& slot = slots_[k % ahead_];
+    taking_ = true;
     done_.wait(lock, [&] { return slot.has_value(); });
+    taking_ = false;
     Outcome o = std::move(*slot);
     slot.reset();
     taken_ = k + 1;
+    // Idle workers are woken once half the ring is free again, not for each
+    // entry taken: on tiny entries the wake-ups would cost more than the
+    // work. Until then the entries handed out are ready or being prepared.
+    const bool wake = idle_ > 0 && taken_ + ahead_ - next_ >= (ahead_ + 1) / 2;
     lock.unlock();
-    wake_.notify_all();
+    if (wake) wake_.notify_all();
     return o;
   }
 
@@ -353,7 +359,11 @@ class Workers {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || (!paused_ && next_ < total_ && next_ < taken_ + ahead_); });
+      while (!stop_ && (paused_ || next_ >= total_ || next_ >= taken_ + ahead_)) {
+        ++idle_;
+        wake_.wait(lock);
+        --idle_;
+      }
       if (stop_) return;
       const std::size_t k = next_++;
       ++busy_;
@@ -362,7 +372,7 @@ class Workers {
       lock.lock();
       slots_[k % ahead_] = std::move(o);
       --busy_;
-      done_.notify_all();
+      if (taking_ || (paused_ && busy_ == 0)) done_.notify_all();
     }
   }
 
@@ -375,6 +385,8 @@ class Workers {
   std::vector<std::optional<Outcome>> slots_;
   std::size_t next_ = 0, taken_ = 0;
   std::size_t busy_ = 0;  // entries being prepared right now
+  std::size_t idle_ = 0;  // workers waiting for room
+  bool taking_ = false;   // the main thread waits for an entry
   bool paused_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;
