@@ -16,6 +16,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,7 +97,9 @@ double Seconds(const Workload& w, Inflater inflate) {
     const auto source = [&](std::uint64_t at, unsigned char* buffer, std::size_t n) {
       if (at >= s.size()) return std::size_t{0};
       const std::size_t give = std::min<std::size_t>(n, s.size() - static_cast<std::size_t>(at));
-      std::copy_n(s.data() + at, give, buffer);
+      // As a read copies: std::copy_n from char to unsigned char is a
+      // byte-by-byte loop, which cost ours and zlib's runs 6-8 % here.
+      std::memcpy(buffer, s.data() + at, give);
       return give;
     };
     inflate(source, [&](const unsigned char* p, std::size_t n) {
