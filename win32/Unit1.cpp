@@ -187,13 +187,16 @@ void TForm1::CreateControls() {
   }
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
-  // the tool is a place on the window.
+  // the tool is a place on the window. The window hands the tip its mouse
+  // messages itself (OnMessage): a tip that subclasses the window would put
+  // a look-up of the window's property in front of every message the window
+  // gets, each of the list's notifications included, and under wine that
+  // look-up is a round trip to the server.
   tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = kPathTip;
   tool.lpszText = const_cast<wchar_t*>(L"");
@@ -360,6 +363,18 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (reinterpret_cast<HWND>(wp) != list_) break;
       OnRowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (tips_ != nullptr) {
+        MSG relayed{hwnd, msg, wp, lp, 0, {}};
+        SendMessageW(tips_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      }
+      break;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
