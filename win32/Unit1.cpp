@@ -35,6 +35,8 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr ULONGLONG kProgressFrameMs = 25;
 // The tooltip control's tool for the archive path.
 constexpr UINT_PTR kPathTip = 1;
+// A selection that changes more rows than this repaints the list once.
+constexpr std::size_t kRowsRepaintedOneByOne = 256;
 // The timer that removes the folders of drags once they have been kept long
 // enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
@@ -823,25 +825,47 @@ std::optional<std::size_t> TForm1::currentRow() const {
 }
 
 void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
-  // One repaint for the whole selection, not one per row.
-  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  // A selection of many separate rows is one message to the list per row.
+  // They go to the list's own procedure, past the subclasses that name it
+  // for a screen reader and keep its focus shown, which answer none of
+  // them: each message through a subclass looks up the window's property,
+  // and under wine that is a round trip to the server. The list itself
+  // still tells the window and a screen reader of each change.
+  const auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list_, GCLP_WNDPROC));
+  const auto setSelected = [&](int row, bool selected) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    CallWindowProcW(listProc, list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                    reinterpret_cast<LPARAM>(&item));
+  };
+  // The list repaints each row whose state changes (under wine a round trip
+  // to the server a row); past a few hundred rows it is told to hold off
+  // and repaints once, which costs it more than a few rows would.
+  const std::size_t before = ListView_GetSelectedCount(list_);
+  const bool oneRepaint = before + rows.size() > kRowsRepaintedOneByOne;
+  if (oneRepaint) SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   if (rows.size() == rows_) {
-    ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+    setSelected(-1, true);
   } else {
-    // The rows selected now are let go one by one when they are few: the
-    // list answers "every row" by going through every row.
-    if (ListView_GetSelectedCount(list_) > rows_ / 16) {
-      ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    // The rows selected now are let go one by one unless they are most of
+    // the list: the list answers "every row" by going through every row,
+    // which costs as much as letting go of a quarter of them one by one.
+    if (before > rows_ / 4) {
+      setSelected(-1, false);
     } else {
-      for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
-           row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
-        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+      for (int row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
+           row >= 0; row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
+                                                            static_cast<WPARAM>(row), LVNI_SELECTED)))
+        setSelected(row, false);
     }
-    for (const std::size_t row : rows)
-      ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    for (const std::size_t row : rows) setSelected(static_cast<int>(row), true);
   }
-  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, FALSE);
+  if (oneRepaint) {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, FALSE);
+  }
   ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
   ListView_SetSelectionMark(list_, static_cast<int>(current));
   ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);
