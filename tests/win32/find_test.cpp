@@ -38,14 +38,7 @@ std::wstring TextOf(HWND h) {
   return text;
 }
 
-void CtrlF() {
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
-  in[1].ki.wVk = in[2].ki.wVk = 'F';
-  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, in, sizeof(INPUT));
-}
+void CtrlF() { win32test::KeyWith(VK_CONTROL, 'F'); }
 
 std::vector<int> Selected(HWND list) {
   std::vector<int> rows;
@@ -266,12 +259,7 @@ TEST_F(Win32FindTest, SelectAllReplacesTheSelectionByTheMatchingRows) {
   Key(VK_ESCAPE);
   Pump(form);
   ASSERT_EQ(GetFocus(), list);
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[3].ki.wVk = VK_SHIFT;
-  in[1].ki.wVk = in[2].ki.wVk = VK_DOWN;
-  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, in, sizeof(INPUT));
+  win32test::KeyWith(VK_SHIFT, VK_DOWN);
   Pump(form);
   EXPECT_EQ(Selected(list), (std::vector<int>{3, 4}));
   EXPECT_EQ(Focused(list), 4);
