@@ -4,6 +4,7 @@
 //                            list filled and painted), Find's "Далее" and
 //                            "Выделить все" on it, and Save all through
 //                            the window of an N-entry one (2000)
+//   ui_win32 find WORKDIR   the same archive opened, Find's buttons alone
 //   ui_win32 show ARCHIVE [find|preview]
 //                            builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
@@ -75,9 +76,45 @@ fs::path ManyEntries(const fs::path& work, int count) {
   return archive;
 }
 
+// Find: a click on the dialog's button, the list repainted after it.
+void FindTimes(TForm1& form) {
+  HWND list = form.Control(layout::kListView1);
+  form.find();
+  Pump();
+  FindDialog& find = *form.findDialog();
+  struct FindCase {
+    const char* name;
+    const wchar_t* text;
+    int button;
+  };
+  const FindCase finds[] = {
+      {"find, Далее, plain text      ", L"entry6553", findform::kNext},
+      {"find, Далее, pattern         ", L"*655?3.DAT", findform::kNext},
+      {"find, Выделить все, plain    ", L"ENTRY", findform::kSelectAll},
+      {"find, Выделить все, pattern  ", L"*1.dat", findform::kSelectAll},
+      {"find, Выделить все, pattern 2", L"*2.dat", findform::kSelectAll},
+  };
+  for (const FindCase& f : finds) {
+    SetWindowTextW(find.Control(findform::kName), f.text);
+    const double ms = TimeMs([] {}, [&] {
+      SendMessageW(find.Control(f.button), BM_CLICK, 0, 0);
+      UpdateWindow(list);
+    }, 3);
+    std::printf("%s    %8.1f ms  (%u selected)\n", f.name, ms, ListView_GetSelectedCount(list));
+    std::fflush(stdout);
+  }
+  // The matching alone, over the scripted view's copy of the names.
+  ScriptedView names;
+  for (const lod::TLODCatRec& rec : lod::LODCat) names.rows.push_back(lod::Cp1251ToUtf8(rec.Name));
+  window::Find finder(names);
+  const double matching = TimeMs([] {}, [&] { finder.next("entry6553"); }, 3);
+  std::printf("find, Далее, matching alone      %8.1f ms\n", matching);
+  std::fflush(stdout);
+}
+
 // Opens a 65535-entry archive; saves all of a `saveCount`-entry one (writing
 // files under wine is slow: about 20 ms a file on the machine measured).
-int Bench(const fs::path& work, int saveCount) {
+int Bench(const fs::path& work, int saveCount, bool findOnly) {
   fs::create_directories(work);
   const fs::path archive = ManyEntries(work, 65535);
   const fs::path out = work / "out";
@@ -90,6 +127,13 @@ int Bench(const fs::path& work, int saveCount) {
   ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
   Pump();
   HWND list = form.Control(layout::kListView1);
+  if (findOnly) {
+    form.Behaviour().openFile();
+    UpdateWindow(form.Handle());
+    Pump();
+    FindTimes(form);
+    return 0;
+  }
   const double alone = TimeMs([] {}, [&] {
     lod::TLODLoadEvents none;
     lod::LoadLOD(archive.string(), none);
@@ -111,37 +155,7 @@ int Bench(const fs::path& work, int saveCount) {
   }, 3);
   std::printf("open, list filled and painted  %8.1f ms  (%d rows)\n", open, ListView_GetItemCount(list));
   std::fflush(stdout);
-  // Find: a click on the dialog's button, the list repainted after it.
-  form.find();
-  Pump();
-  FindDialog& find = *form.findDialog();
-  struct FindCase {
-    const char* name;
-    const wchar_t* text;
-    int button;
-  };
-  const FindCase finds[] = {
-      {"find, Далее, plain text    ", L"entry6553", findform::kNext},
-      {"find, Далее, pattern       ", L"*655?3.DAT", findform::kNext},
-      {"find, Выделить все, plain  ", L"ENTRY", findform::kSelectAll},
-      {"find, Выделить все, pattern", L"*1.dat", findform::kSelectAll},
-  };
-  for (const FindCase& f : finds) {
-    SetWindowTextW(find.Control(findform::kName), f.text);
-    const double ms = TimeMs([] {}, [&] {
-      SendMessageW(find.Control(f.button), BM_CLICK, 0, 0);
-      UpdateWindow(list);
-    }, 3);
-    std::printf("%s    %8.1f ms  (%u selected)\n", f.name, ms, ListView_GetSelectedCount(list));
-    std::fflush(stdout);
-  }
-  // The matching alone, over the scripted view's copy of the names.
-  ScriptedView names;
-  for (const lod::TLODCatRec& rec : lod::LODCat) names.rows.push_back(lod::Cp1251ToUtf8(rec.Name));
-  window::Find finder(names);
-  const double matching = TimeMs([] {}, [&] { finder.next("entry6553"); }, 3);
-  std::printf("find, Далее, matching alone      %8.1f ms\n", matching);
-  std::fflush(stdout);
+  FindTimes(form);
   dialogs.archive = ManyEntries(work, saveCount).string();
   form.Behaviour().openFile();
   const double saveAll = TimeMs([&] {
@@ -185,8 +199,9 @@ int main(int argc, char** argv) {
                                                      ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   const std::string mode = argc > 2 ? argv[1] : "";
-  if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000);
+  if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000, false);
+  if (mode == "find") return Bench(argv[2], 0, true);
   if (mode == "show") return Show(argv[2], argc > 3 ? argv[3] : "");
-  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR | show ARCHIVE [find|preview]\n");
+  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview]\n");
   return 2;
 }

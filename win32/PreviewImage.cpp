@@ -35,6 +35,20 @@ bool FitsTheLimit(std::uint64_t width, std::uint64_t height) {
          width * height * 4 <= window::kMaxImageBytes;
 }
 
+// Whether pixels of `format` may be transparent; yes when WIC cannot say.
+bool MayBeTransparent(IWICImagingFactory* factory, const WICPixelFormatGUID& format) {
+  ComPtr<IWICComponentInfo> info;
+  ComPtr<IWICPixelFormatInfo2> pixels;
+  BOOL transparent = TRUE;
+  if (!Get(info, [&](IWICComponentInfo** out) { return factory->CreateComponentInfo(format, out); }) ||
+      !Get(pixels, [&](IWICPixelFormatInfo2** out) {
+        return info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(out));
+      }) ||
+      FAILED(pixels->SupportsTransparency(&transparent)))
+    return true;
+  return transparent != FALSE;
+}
+
 // Premultiplied pixels over white: each colour gains what the alpha leaves.
 void OverWhite(std::uint32_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -93,10 +107,17 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   // (an icon's largest, say): its own size is checked again.
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height)) || !FitsTheLimit(width, height)) return {};
+  WICPixelFormatGUID format{};
+  if (FAILED(frame->GetPixelFormat(&format))) return {};
+  if (format == GUID_WICPixelFormat24bppBGR) return Opaque24(*frame, width, height);
+  // Opaque pixels need neither the premultiplying nor the pass that lays
+  // them over white.
+  const bool transparent = MayBeTransparent(factory.get(), format);
   ComPtr<IWICFormatConverter> converter;
   if (!Get(converter,
            [&](IWICFormatConverter** out) { return factory->CreateFormatConverter(out); }) ||
-      FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
+      FAILED(converter->Initialize(frame.get(),
+                                   transparent ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0,
                                    WICBitmapPaletteTypeCustom)))
     return {};
@@ -106,7 +127,29 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   const UINT stride = width * 4;
   if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
     return {};
-  OverWhite(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width) * height);
+  if (transparent) OverWhite(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width) * height);
+  return image;
+}
+
+PreviewImage PreviewImage::Opaque24(IWICBitmapSource& frame, UINT width, UINT height) {
+  // The decoder writes each row's 3-byte pixels at the start of the
+  // bitmap's 4-byte row; they are spread out from the row's end, so no
+  // pixel is overwritten before it is read. This spares the converter's
+  // copy of the whole picture, the largest share of a 24-bit BMP's time.
+  void* bits = nullptr;
+  PreviewImage image = Make(static_cast<int>(width), static_cast<int>(height), &bits);
+  if (!image) throw std::bad_alloc();
+  const UINT stride = width * 4;
+  auto* rows = static_cast<BYTE*>(bits);
+  if (FAILED(frame.CopyPixels(nullptr, stride, stride * height, rows))) return {};
+  for (UINT y = 0; y < height; ++y) {
+    BYTE* row = rows + static_cast<std::size_t>(y) * stride;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    for (UINT x = width; x-- > 0;) {
+      const BYTE* p = row + 3 * static_cast<std::size_t>(x);
+      pixels[x] = 0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    }
+  }
   return image;
 }
 

@@ -10,6 +10,8 @@
 
 #include "window/Preview.h"
 
+struct IWICBitmapSource;
+
 class PreviewImage {
  public:
   PreviewImage() = default;
@@ -36,6 +38,8 @@ class PreviewImage {
   // when the system has no room for it.
   static PreviewImage Make(int width, int height, void** bits);
   static PreviewImage DecodeWic(const window::Preview& preview);
+  // A frame of 24-bit pixels (a BMP, a JPEG), copied without WIC's converter.
+  static PreviewImage Opaque24(IWICBitmapSource& frame, UINT width, UINT height);
   static PreviewImage DecodePcx(const window::Preview& preview);
 
   BitmapHandle bitmap_;

@@ -35,6 +35,8 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr ULONGLONG kProgressFrameMs = 25;
 // The tooltip control's tool for the archive path.
 constexpr UINT_PTR kPathTip = 1;
+// A selection that changes more rows than this repaints the list once.
+constexpr std::size_t kRowsRepaintedOneByOne = 256;
 // The timer that removes the folders of drags once they have been kept long
 // enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
@@ -187,13 +189,16 @@ void TForm1::CreateControls() {
   }
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
-  // the tool is a place on the window.
+  // the tool is a place on the window. The window hands the tip its mouse
+  // messages itself (OnMessage): a tip that subclasses the window would put
+  // a look-up of the window's property in front of every message the window
+  // gets, each of the list's notifications included, and under wine that
+  // look-up is a round trip to the server.
   tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = kPathTip;
   tool.lpszText = const_cast<wchar_t*>(L"");
@@ -360,6 +365,18 @@ LRESULT TForm1::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (reinterpret_cast<HWND>(wp) != list_) break;
       OnRowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (tips_ != nullptr) {
+        MSG relayed{hwnd, msg, wp, lp, 0, {}};
+        SendMessageW(tips_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      }
+      break;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       break;
@@ -808,25 +825,47 @@ std::optional<std::size_t> TForm1::currentRow() const {
 }
 
 void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
-  // One repaint for the whole selection, not one per row.
-  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  // A selection of many separate rows is one message to the list per row.
+  // They go to the list's own procedure, past the subclasses that name it
+  // for a screen reader and keep its focus shown, which answer none of
+  // them: each message through a subclass looks up the window's property,
+  // and under wine that is a round trip to the server. The list itself
+  // still tells the window and a screen reader of each change.
+  const auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list_, GCLP_WNDPROC));
+  const auto setSelected = [&](int row, bool selected) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    CallWindowProcW(listProc, list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                    reinterpret_cast<LPARAM>(&item));
+  };
+  // The list repaints each row whose state changes (under wine a round trip
+  // to the server a row); past a few hundred rows it is told to hold off
+  // and repaints once, which costs it more than a few rows would.
+  const std::size_t before = ListView_GetSelectedCount(list_);
+  const bool oneRepaint = before + rows.size() > kRowsRepaintedOneByOne;
+  if (oneRepaint) SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   if (rows.size() == rows_) {
-    ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+    setSelected(-1, true);
   } else {
-    // The rows selected now are let go one by one when they are few: the
-    // list answers "every row" by going through every row.
-    if (ListView_GetSelectedCount(list_) > rows_ / 16) {
-      ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    // The rows selected now are let go one by one unless they are most of
+    // the list: the list answers "every row" by going through every row,
+    // which costs as much as letting go of a quarter of them one by one.
+    if (before > rows_ / 4) {
+      setSelected(-1, false);
     } else {
-      for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
-           row = ListView_GetNextItem(list_, row, LVNI_SELECTED))
-        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+      for (int row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
+           row >= 0; row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
+                                                            static_cast<WPARAM>(row), LVNI_SELECTED)))
+        setSelected(row, false);
     }
-    for (const std::size_t row : rows)
-      ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    for (const std::size_t row : rows) setSelected(static_cast<int>(row), true);
   }
-  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, FALSE);
+  if (oneRepaint) {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, FALSE);
+  }
   ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
   ListView_SetSelectionMark(list_, static_cast<int>(current));
   ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);

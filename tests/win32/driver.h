@@ -39,6 +39,16 @@ inline void Key(WORD vk) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+// A key pressed and let go while `modifier` (VK_CONTROL, VK_SHIFT) is held.
+inline void KeyWith(WORD modifier, WORD vk) {
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[3].ki.wVk = modifier;
+  in[1].ki.wVk = in[2].ki.wVk = vk;
+  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
 // Text typed character by character.
 inline void Type(const std::wstring& text) {
   for (const wchar_t c : text) {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/utf8.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/win32/driver.h"
@@ -36,14 +38,7 @@ std::wstring TextOf(HWND h) {
   return text;
 }
 
-void CtrlF() {
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
-  in[1].ki.wVk = in[2].ki.wVk = 'F';
-  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, in, sizeof(INPUT));
-}
+void CtrlF() { win32test::KeyWith(VK_CONTROL, 'F'); }
 
 std::vector<int> Selected(HWND list) {
   std::vector<int> rows;
@@ -196,6 +191,79 @@ TEST_F(Win32FindTest, CtrlFInTheEditorIsTheEditors) {
   Key(VK_ESCAPE);
   dialogs.keys = {VK_ESCAPE};
   Pump(form);
+}
+
+// "Выделить все" replaces the selection by exactly the matching rows, however
+// many there are and however many were selected before; the first of them
+// has the focus and the selection mark, so Shift+Down extends from it.
+// (What a screen reader hears of it cannot be checked here: wine's list
+// tells it of no change to its selection.)
+TEST_F(Win32FindTest, SelectAllReplacesTheSelectionByTheMatchingRows) {
+  LodBuilder many;
+  for (int i = 0; i < 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "entry%04d.dat", i);
+    many.Add(name, "x");
+  }
+  form.OpenArchive(windowtest::WriteArchive(dir, many, "many.lod"));
+  ASSERT_EQ(ListView_GetItemCount(list), 1000);
+  CtrlF();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  const auto rowsWhere = [](auto matches) {
+    std::vector<int> rows;
+    for (int i = 0; i < 1000; ++i)
+      if (matches(i)) rows.push_back(i);
+    return rows;
+  };
+  struct Case {
+    const wchar_t* text;
+    std::vector<int> rows;
+  };
+  // A few rows, then more than the list repaints one by one, replacing few
+  // and then most of the list, then the whole list, then few again.
+  const Case cases[] = {
+      {L"*1.dat", rowsWhere([](int i) { return i % 10 == 1; })},
+      {L"*2.dat", rowsWhere([](int i) { return i % 10 == 2; })},
+      {L"*[13579].dat", rowsWhere([](int i) { return i % 2 == 1; })},
+      {L"*[02468].dat", rowsWhere([](int i) { return i % 2 == 0; })},
+      {L"ENTRY", rowsWhere([](int) { return true; })},
+      {L"entry09", rowsWhere([](int i) { return i >= 900; })},
+      {L"7.DAT", rowsWhere([](int i) { return i % 10 == 7; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Выделить все " << lod::io::Narrow(c.text));
+    SetWindowTextW(find->Control(findform::kName), c.text);
+    Click(find->Control(findform::kSelectAll));
+    Pump(form);
+    EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Выделено: " + std::to_wstring(c.rows.size()));
+    EXPECT_EQ(Selected(list), c.rows);
+    EXPECT_EQ(ListView_GetSelectedCount(list), c.rows.size());
+    EXPECT_EQ(Focused(list), c.rows.front());
+    EXPECT_EQ(ListView_GetSelectionMark(list), c.rows.front());
+  }
+
+  // "Далее" after them: the one row found.
+  SetWindowTextW(find->Control(findform::kName), L"entry0500");
+  Click(find->Control(findform::kNext));
+  Pump(form);
+  EXPECT_EQ(Selected(list), std::vector<int>{500});
+  EXPECT_EQ(Focused(list), 500);
+
+  // Back in the list, Shift+Down extends the selection from the row found.
+  SetWindowTextW(find->Control(findform::kName), L"*3.dat");
+  Click(find->Control(findform::kSelectAll));
+  Pump(form);
+  ASSERT_EQ(Focused(list), 3);
+  Key(VK_ESCAPE);
+  Pump(form);
+  ASSERT_EQ(GetFocus(), list);
+  win32test::KeyWith(VK_SHIFT, VK_DOWN);
+  Pump(form);
+  EXPECT_EQ(Selected(list), (std::vector<int>{3, 4}));
+  EXPECT_EQ(Focused(list), 4);
+  EXPECT_EQ(dialogs.log, Log{});
 }
 
 // The list's type-ahead, answered from the shown names: typed letters move

@@ -134,6 +134,54 @@ TEST_F(ParityTest, AHiddenPathShowsWholeAsTheLabelsTip) {
   EXPECT_EQ(pathTip(), L"");
 }
 
+// Wine's null display driver, on which the tests run headless, shows no
+// tip at all.
+bool NullDisplayDriver() {
+  wchar_t driver[16] = {};
+  DWORD size = sizeof driver;
+  return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", L"Graphics", RRF_RT_REG_SZ,
+                      nullptr, driver, &size) == ERROR_SUCCESS &&
+         lstrcmpiW(driver, L"null") == 0;
+}
+
+// The window hands the tip the mouse's moves over it: resting on the cut
+// path shows the whole path.
+TEST_F(ParityTest, TheMouseOnAHiddenPathShowsItsTip) {
+  if (NullDisplayDriver()) GTEST_SKIP() << "no tip shows on wine's null display driver";
+  TempDir dir;
+  fs::create_directories(dir / std::string(80, 'd'));
+  form.OpenArchive(
+      windowtest::WriteArchive(dir, windowtest::ThreeEntries(), std::string(80, 'd') + "/test.lod"));
+  ShowWindow(form.Handle(), SW_SHOW);
+  ASSERT_NE(pathTip(), L"");
+  SendMessageW(form.Tooltips(), TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+  const RECT label = PlaceOf(form.Control(layout::kLabel1));
+  POINT at{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(form.Handle(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  PostMessageW(form.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  // The tip's timers run while it shows: the loop runs until it shows, for
+  // a second at most.
+  for (const ULONGLONG end = GetTickCount64() + 1000;
+       !IsWindowVisible(form.Tooltips()) && GetTickCount64() < end;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!form.PreTranslate(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  EXPECT_TRUE(SendMessageW(form.Tooltips(), TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(tool.hwnd, form.Handle());
+  EXPECT_EQ(tool.uId, 1u);
+  EXPECT_TRUE(IsWindowVisible(form.Tooltips()));
+}
+
 // The files of a drag, as CF_HDROP gives them to the target.
 std::vector<std::string> DroppedFiles(IDataObject* data) {
   FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};

@@ -45,14 +45,7 @@ std::wstring TextOf(HWND h) {
 }
 
 // A key pressed with Ctrl held.
-void CtrlKey(WORD vk) {
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
-  in[1].ki.wVk = in[2].ki.wVk = vk;
-  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, in, sizeof(INPUT));
-}
+void CtrlKey(WORD vk) { win32test::KeyWith(VK_CONTROL, vk); }
 
 std::string Le(std::uint32_t v, int bytes) {
   std::string s;
