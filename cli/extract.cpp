@@ -476,7 +476,7 @@ class Committer {
   }
 
  private:
-  Outcome Prepare(std::size_t k) const {
+  Outcome Prepare(std::size_t k) {
     return PrepareEntry(reader_, lod::LODCat[chosen_[k]], folder_, args_, runs_, k);
   }
   Outcome Commit(Outcome o, const std::string& name, bool readAhead) {
@@ -487,7 +487,7 @@ class Committer {
   const std::vector<std::size_t>& chosen_;
   const ExtractArgs& args_;
   const std::string folder_;
-  mutable Runs runs_;
+  Runs runs_;
   RunCheck check_;  // the last check before a commit
   std::optional<Workers> workers_;  // last: its threads call Prepare
 };

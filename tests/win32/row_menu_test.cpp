@@ -25,25 +25,6 @@ using win32test::Pump;
 
 namespace {
 
-// Keys typed together: each goes down in order, then up in reverse.
-void Chord(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> in;
-  for (const WORD vk : keys) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    in.push_back(i);
-  }
-  for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *k;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
-
 // Picks item `index` of the menu that the keys before open.
 void Choose(int index) {
   for (int i = 0; i <= index; ++i) Key(VK_DOWN);
@@ -90,7 +71,7 @@ class RowMenuTest : public ::testing::Test {
 
 TEST_F(RowMenuTest, ShiftF10CopiesTheSelectedNamesOneALine) {
   select({0, 2});
-  Chord({VK_SHIFT, VK_F10});
+  win32test::KeyWith(VK_SHIFT, VK_F10);
   Choose(3);  // "Копировать имя"
   Pump(form);
   EXPECT_EQ(ClipboardText(), L"readme.txt\r\nПривет.txt");
