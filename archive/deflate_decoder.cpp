@@ -266,16 +266,11 @@ int DeflateDecoder::CarefulSymbol(const std::uint32_t* lit, const std::uint32_t*
   Fill(kMaxCodeLength);
   const std::uint32_t e = Lookup(lit, kLitRootBits, bits_);
   if (IsLiteral(e)) {
-    // Two literals need both codewords whole; a stream that ends after the
-    // first is refused anyway, having no end of block.
     if (Total(e) > bitCount_) return kRefused;
     bits_ >>= Total(e);
     bitCount_ -= Total(e);
-    std::uint32_t bytes = LiteralBytes(e);
-    for (unsigned i = 0; i < LiteralCount(e); ++i, bytes >>= 8) {
-      if (op_ == end) Flush();
-      *op_++ = static_cast<unsigned char>(bytes);
-    }
+    if (op_ == end) Flush();
+    *op_++ = LiteralByte(e);
     return kMore;
   }
   if (CodeLength(e) > bitCount_ || CodeLength(e) == 0) return kRefused;

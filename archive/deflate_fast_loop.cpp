@@ -33,19 +33,6 @@ void Copy16(unsigned char* dst, const unsigned char* src) {
   std::memcpy(dst, v, 16);
 }
 
-// Writes the one or two literals of entry `e`; returns how many.
-inline unsigned PutLiterals(unsigned char* op, std::uint32_t e) {
-  const std::uint32_t bytes = LiteralBytes(e);
-  if constexpr (std::endian::native == std::endian::little) {
-    const std::uint16_t two = static_cast<std::uint16_t>(bytes);
-    std::memcpy(op, &two, 2);
-  } else {
-    op[0] = static_cast<unsigned char>(bytes);
-    op[1] = static_cast<unsigned char>(bytes >> 8);
-  }
-  return LiteralCount(e);
-}
-
 // Copies a match of `len` bytes from `dist` bytes back; may write up to 31
 // bytes past the match, which later output overwrites.
 inline void CopyMatch(unsigned char* op, unsigned dist, unsigned len) {
@@ -126,18 +113,24 @@ inline void CopyMatch(unsigned char* op, unsigned dist, unsigned len) {
   while (ip < ilimit && op < olimit) {
     refill();  // e stays valid: the bits it was looked up with are kept
     if (IsLiteral(e)) {
-      // Up to three entries of literals from one refill: 3 x 15 bits.
+      // Up to four literals from one refill: 4 x 11 bits, and 11 more left
+      // for the look-up after them.
       drop(e);
-      op += PutLiterals(op, e);
+      *op++ = LiteralByte(e);
       e = lit[bits & Mask(kLitRootBits)];
       if (IsLiteral(e)) {
         drop(e);
-        op += PutLiterals(op, e);
+        *op++ = LiteralByte(e);
         e = lit[bits & Mask(kLitRootBits)];
         if (IsLiteral(e)) {
           drop(e);
-          op += PutLiterals(op, e);
+          *op++ = LiteralByte(e);
           e = lit[bits & Mask(kLitRootBits)];
+          if (IsLiteral(e)) {
+            drop(e);
+            *op++ = LiteralByte(e);
+            e = lit[bits & Mask(kLitRootBits)];
+          }
         }
       }
       continue;
@@ -146,7 +139,7 @@ inline void CopyMatch(unsigned char* op, unsigned dist, unsigned len) {
       e = subtableEntry(lit, kLitRootBits, e);
       if (IsLiteral(e)) {
         drop(e);
-        op += PutLiterals(op, e);
+        *op++ = LiteralByte(e);
         e = lit[bits & Mask(kLitRootBits)];
         continue;
       }

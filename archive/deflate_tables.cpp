@@ -18,7 +18,6 @@ constexpr std::uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13
 constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Each byte with its bits in the opposite order.
 constexpr auto kReversed = [] {
   std::array<std::uint8_t, 256> table{};
   for (unsigned b = 0; b < 256; ++b)
@@ -42,7 +41,21 @@ std::uint32_t DistEntry(unsigned sym, unsigned len) {
 }
 std::uint32_t CodeLengthEntry(unsigned sym, unsigned len) { return Entry(sym, len, 0); }
 
+// Each byte with its bits in the opposite order, and a codeword of `len`
+// bits so: codewords are sent from their top bit, the bit buffer holds them
+// from the bottom.
+unsigned Reversed(unsigned code, unsigned len) {
+  return (static_cast<unsigned>(kReversed[code & 0xFF]) << 8 | kReversed[code >> 8]) >> (16 - len);
+}
+
 // The builders' common part; `entry` makes the entry of a symbol.
+//
+// The symbols are sorted by codeword length, which gives the canonical
+// codewords in order. The root is built from the shortest codewords up:
+// while the codewords of `len` bits are placed, the table is 2^len entries
+// long, each codeword at the one entry its bits index; going to len + 1
+// bits doubles the table by copying it after itself. Entries of codewords
+// longer than the root are left to the subtables.
 template <class MakeEntry>
 bool BuildTable(const std::uint8_t* lengths, unsigned n, unsigned rootBits, std::uint32_t* table,
                 MakeEntry entry) {
@@ -56,83 +69,74 @@ bool BuildTable(const std::uint8_t* lengths, unsigned n, unsigned rootBits, std:
   }
   if (left != 0) return false;
 
-  unsigned next[kMaxCodeLength + 2] = {};
+  // end[len]: where the symbols of codewords up to len bits end in `sorted`.
+  unsigned end[kMaxCodeLength + 1];
+  end[0] = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) end[len] = end[len - 1] + count[len];
+  unsigned next[kMaxCodeLength + 1];
+  std::copy(end, end + kMaxCodeLength, next + 1);
+  std::uint16_t sorted[288];
+  for (unsigned s = 0; s < n; ++s)
+    if (lengths[s] != 0) sorted[next[lengths[s]]++] = static_cast<std::uint16_t>(s);
+
+  unsigned k = 0;
   unsigned code = 0;
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    code = (code + count[len - 1]) << 1;
-    next[len] = code;
-  }
-  const unsigned rootSize = 1u << rootBits;
-  std::uint16_t reversed[320];
-  std::uint8_t longest[1u << kLitRootBits];
-  bool anyLong = false;
-  for (unsigned s = 0; s < n; ++s) {
-    const unsigned len = lengths[s];
-    if (len == 0) continue;
-    const unsigned c = next[len]++;
-    // Codewords are sent from their top bit; the bit buffer holds them from the bottom.
-    const unsigned r = (static_cast<unsigned>(kReversed[c & 0xFF]) << 8 | kReversed[c >> 8]) >> (16 - len);
-    reversed[s] = static_cast<std::uint16_t>(r);
-    if (len <= rootBits) {
-      const std::uint32_t e = entry(s, len);
-      for (unsigned i = r; i < rootSize; i += 1u << len) table[i] = e;
-    } else {
-      if (!anyLong) std::memset(longest, 0, rootSize);
-      anyLong = true;
-      std::uint8_t& l = longest[r & (rootSize - 1)];
-      l = static_cast<std::uint8_t>(std::max<unsigned>(l, len));
+  unsigned size = 2;
+  table[0] = table[1] = 0;
+  for (unsigned len = 1; len <= rootBits; ++len, code <<= 1) {
+    if (len > 1) {
+      std::memcpy(table + size, table, size * sizeof *table);
+      size <<= 1;
     }
+    for (; k < end[len]; ++k, ++code) table[Reversed(code, len)] = entry(sorted[k], len);
   }
-  if (!anyLong) return true;
+  const unsigned total = end[kMaxCodeLength];
+  if (k == total) return true;
+
+  // The longer codewords. Those that share a root entry follow one another
+  // in canonical order, the longest last; the entry points to a subtable
+  // indexed by as many bits as that longest one has past the root.
+  const unsigned rootSize = 1u << rootBits;
+  const unsigned firstLong = k;
+  std::uint16_t reversed[288];
+  std::uint8_t length[288];
+  for (unsigned len = rootBits + 1; len <= kMaxCodeLength; ++len, code <<= 1)
+    for (; k < end[len]; ++k, ++code) {
+      reversed[k] = static_cast<std::uint16_t>(Reversed(code, len));
+      length[k] = static_cast<std::uint8_t>(len);
+    }
   unsigned free = rootSize;
-  for (unsigned i = 0; i < rootSize; ++i) {
-    if (longest[i] == 0) continue;
-    const unsigned subBits = longest[i] - rootBits;
-    table[i] = (free << 16) | kSubtable | (rootBits << 8) | subBits;
+  for (unsigned j = firstLong; j < total; ++j) {
+    const unsigned slot = reversed[j] & (rootSize - 1);
+    if (j + 1 < total && (reversed[j + 1] & (rootSize - 1)) == slot) continue;
+    const unsigned subBits = length[j] - rootBits;
+    table[slot] = (free << 16) | kSubtable | (rootBits << 8) | subBits;
     free += 1u << subBits;
   }
-  for (unsigned s = 0; s < n; ++s) {
-    const unsigned len = lengths[s];
-    if (len <= rootBits) continue;
-    const unsigned r = reversed[s];
+  for (unsigned j = firstLong; j < total; ++j) {
+    const unsigned r = reversed[j];
+    const unsigned len = length[j];
     const std::uint32_t root = table[r & (rootSize - 1)];
     const unsigned subSize = 1u << Total(root);
-    const std::uint32_t e = entry(s, len);
+    const std::uint32_t e = entry(sorted[j], len);
     for (unsigned i = r >> rootBits; i < subSize; i += 1u << (len - rootBits)) table[Value(root) + i] = e;
   }
   return true;
 }
 
-// Where a literal's codeword leaves room in the root for the next one, and
-// that one is a literal too, the entry gives both. The next codeword is
-// looked up at i >> len, below i, so going down the table reads only entries
-// not yet paired.
-void PairLiterals(std::uint32_t* table) {
-  for (unsigned i = (1u << kLitRootBits); i-- > 0;) {
-    const std::uint32_t e = table[i];
-    if (!IsLiteral(e)) continue;
-    const unsigned len = Total(e);
-    const std::uint32_t next = table[i >> len];
-    if (!IsLiteral(next) || len + Total(next) > kLitRootBits) continue;
-    const std::uint32_t bytes = (LiteralBytes(e) & 0xFF) | (LiteralBytes(next) & 0xFF) << 8;
-    table[i] = kLiteral | kTwoLiterals | bytes << 8 | (len + Total(next));
-  }
-}
-
 }  // namespace
 
 bool BuildLiteralTable(const std::uint8_t* lengths, unsigned n, std::uint32_t* table) {
-  if (!BuildTable(lengths, n, kLitRootBits, table, LitEntry)) return false;
-  PairLiterals(table);
-  return true;
+  return BuildTable(lengths, n, kLitRootBits, table, [](unsigned s, unsigned len) { return LitEntry(s, len); });
 }
 
 bool BuildDistanceTable(const std::uint8_t* lengths, unsigned n, std::uint32_t* table) {
-  return BuildTable(lengths, n, kDistRootBits, table, DistEntry);
+  return BuildTable(lengths, n, kDistRootBits, table, [](unsigned s, unsigned len) { return DistEntry(s, len); });
 }
 
 bool BuildCodeLengthTable(const std::uint8_t* lengths, std::uint32_t* table) {
-  return BuildTable(lengths, 19, kCodeLengthBits, table, CodeLengthEntry);
+  return BuildTable(lengths, 19, kCodeLengthBits, table,
+                    [](unsigned s, unsigned len) { return CodeLengthEntry(s, len); });
 }
 
 }  // namespace lod::deflate

@@ -12,8 +12,7 @@ namespace lod::deflate {
 // An entry is a 32-bit word:
 //   bits 0-5    bits to drop: the codeword with its extra bits (for a
 //               subtable pointer: how many bits index the subtable)
-//   bit 31      literals; then bits 8-15 hold the first, and with bit 30 set
-//               bits 16-23 a second one whose codeword follows at once
+//   bit 31      a literal; then bits 8-15 hold its byte
 // and otherwise
 //   bits 8-11   the codeword's length
 //   bit 12      a pointer to a subtable, which starts at the value
@@ -25,7 +24,6 @@ inline constexpr std::uint32_t kSubtable = 1u << 12;
 inline constexpr std::uint32_t kEndOfBlock = 1u << 13;
 inline constexpr std::uint32_t kInvalid = 1u << 14;
 inline constexpr std::uint32_t kLiteral = 1u << 31;
-inline constexpr std::uint32_t kTwoLiterals = 1u << 30;
 
 // The bits an entry takes from the stream, or a subtable's index bits. Only
 // the low six bits of an entry are these, so an entry may be subtracted
@@ -37,10 +35,8 @@ constexpr bool IsLiteral(std::uint32_t e) { return (e & kLiteral) != 0; }
 constexpr bool IsSubtable(std::uint32_t e) { return (e & kSubtable) != 0; }
 constexpr bool IsInvalid(std::uint32_t e) { return (e & kInvalid) != 0; }
 constexpr bool EndsBlockOrInvalid(std::uint32_t e) { return (e & (kEndOfBlock | kInvalid)) != 0; }
-// A literal entry's bytes: the first in the low byte, the second (if any)
-// above it.
-constexpr std::uint32_t LiteralBytes(std::uint32_t e) { return (e >> 8) & 0xFFFF; }
-constexpr unsigned LiteralCount(std::uint32_t e) { return 1 + ((e >> 30) & 1); }
+// A literal entry's byte.
+constexpr unsigned char LiteralByte(std::uint32_t e) { return static_cast<unsigned char>(e >> 8); }
 // For an entry known to be no literal, whose bit 31 is clear: its value is
 // all of its top sixteen bits, and where bits 12 and 13 are clear too, its
 // codeword's length is bits 8 to 13. Cheaper forms for the fast loop.
@@ -66,8 +62,7 @@ inline constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  
 // Each builds the table of the canonical code with these codeword lengths.
 // False unless the code is complete: an over-subscribed or incomplete code,
 // a code of one codeword and a code of none are all refused.
-// Literal/length code: `n` lengths, n <= 288; its literals are paired where
-// two fit the root together.
+// Literal/length code: `n` lengths, n <= 288.
 bool BuildLiteralTable(const std::uint8_t* lengths, unsigned n, std::uint32_t* table);
 // Distance code: `n` lengths, n <= 32.
 bool BuildDistanceTable(const std::uint8_t* lengths, unsigned n, std::uint32_t* table);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,131 @@ TEST(InflateTest, LongStreamsOfEveryKindAgree) {
         EXPECT_FALSE(c.ownRefused) << "level " << level << ", strategy " << strategy;
       }
     }
+}
+
+// Codes of every shape our tables are built for: codewords up to 15 bits,
+// those past the root's bits in one subtable or spread over many, codes with
+// no long codewords at all, and a first codeword longer than one bit. Every
+// symbol of both codes is sent once; the output must be zlib's, and our
+// decoder must take the stream itself.
+TEST(InflateTest, CodesOfEveryShapeAreDecoded) {
+  // A complete code: lengths 1, 2, ... 14, 15, 15 for the first 16 symbols.
+  const auto skewed = [](int n) {
+    std::vector<int> l(n, 0);
+    for (int i = 0; i < 15; ++i) l[i] = i + 1;
+    l[15] = 15;
+    return l;
+  };
+  // A complete code of n codewords made by splitting a leaf at random until
+  // there are n, no deeper than 15 bits: its long codewords fall under many
+  // different root entries.
+  const auto split = [](int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<int> depth = {1, 1};
+    while (static_cast<int>(depth.size()) < n) {
+      int& d = depth[gen() % depth.size()];
+      if (d == 15) continue;
+      ++d;
+      depth.push_back(d);
+    }
+    return depth;
+  };
+  struct Shape {
+    const char* name;
+    std::vector<int> lit;   // over the 286 literal/length symbols
+    std::vector<int> dist;  // over 30 distance symbols
+    // How many of the literal/length root's entries lead to a subtable.
+    std::size_t fewestSubtables, mostSubtables;
+  };
+  std::vector<Shape> shapes;
+  {
+    // 226 literals in 8 bits, the other 30 and the 30 other symbols in 9;
+    // distances in 4 and 5.
+    std::vector<int> lit(286, 9), dist(30, 5);
+    std::fill(lit.begin(), lit.begin() + 226, 8);
+    dist[0] = dist[1] = 4;
+    shapes.push_back({"no codeword past the root", lit, dist, 0, 0});
+  }
+  {
+    std::vector<int> lit = skewed(286), dist = skewed(30);
+    // The end of block and one length symbol take the two longest codewords.
+    lit[14] = lit[15] = 0;
+    lit[256] = lit[257] = 15;
+    shapes.push_back({"one chain, all past the root under one entry", lit, dist, 1, 1});
+  }
+  for (const unsigned seed : {1u, 2u, 3u})
+    shapes.push_back({"long codewords under many root entries", split(286, seed), split(30, seed + 10), 3, 2048});
+  static const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static const int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static const int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3,  3,  4,  4,  5,  5,  6,
+                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    // Both codes complete, as the decoder requires.
+    for (const auto* code : {&shape.lit, &shape.dist}) {
+      long long room = 0;
+      for (const int l : *code) room += l ? 1LL << (15 - l) : 0;
+      ASSERT_EQ(room, 1LL << 15);
+    }
+    // The shape is what its name says: the distinct first 11 bits of the
+    // codewords longer than that.
+    std::set<std::uint32_t> subtables;
+    const Codewords codes = lodtest::CanonicalCodes(shape.lit);
+    for (std::size_t sym = 0; sym < shape.lit.size(); ++sym)
+      if (shape.lit[sym] > 11) subtables.insert(codes[sym] >> (shape.lit[sym] - 11));
+    EXPECT_GE(subtables.size(), shape.fewestSubtables);
+    EXPECT_LE(subtables.size(), shape.mostSubtables);
+    std::string plain;
+    const std::string deflate = DynamicBlock(shape.lit, shape.dist, [&](DeflateWriter& w, const Codewords& lc,
+                                                                        const Codewords& dc) {
+      // Every literal of the code, three times over; then matches of the
+      // longest length the code has until the output is longer than any
+      // distance, so that every distance below has something to copy.
+      for (int round = 0; round < 3; ++round)
+        for (int sym = 0; sym < 256; ++sym)
+          if (shape.lit[sym] != 0) {
+            w.Codeword(lc[sym], shape.lit[sym]);
+            plain += static_cast<char>(sym);
+          }
+      int longest = 285;
+      while (shape.lit[longest] == 0) --longest;
+      ASSERT_GE(longest, 257);
+      int near = 0;
+      while (shape.dist[near] == 0) ++near;
+      while (plain.size() < 32768 + 300) {
+        w.Codeword(lc[longest], shape.lit[longest]).Bits(0, kLengthExtra[longest - 257]);
+        w.Codeword(dc[near], shape.dist[near]).Bits(0, kDistExtra[near]);
+        for (int i = 0; i < kLengthBase[longest - 257]; ++i)
+          plain += plain[plain.size() - static_cast<std::size_t>(kDistBase[near])];
+      }
+      // Every length symbol with every distance symbol, extra bits all ones.
+      for (int ls = 257; ls < 286; ++ls) {
+        if (shape.lit[ls] == 0) continue;
+        for (int ds = 0; ds < 30; ++ds) {
+          if (shape.dist[ds] == 0) continue;
+          const int len = kLengthBase[ls - 257] + (1 << kLengthExtra[ls - 257]) - 1 - (ls == 284);
+          const int dist = kDistBase[ds] + (1 << kDistExtra[ds]) - 1;
+          w.Codeword(lc[ls], shape.lit[ls]).Bits((1u << kLengthExtra[ls - 257]) - 1 - (ls == 284), kLengthExtra[ls - 257]);
+          w.Codeword(dc[ds], shape.dist[ds]).Bits((1u << kDistExtra[ds]) - 1, kDistExtra[ds]);
+          for (int i = 0; i < len; ++i) plain += plain[plain.size() - static_cast<std::size_t>(dist)];
+        }
+      }
+      ASSERT_NE(shape.lit[256], 0);
+      w.Codeword(lc[256], shape.lit[256]);
+    });
+    const std::string stream = Wrap(deflate, plain);
+    for (const std::size_t piece : {lod::kInflateInPiece, std::size_t{777}}) {
+      const lodtest::Comparison c = lodtest::CompareWithZlib(stream, piece);
+      EXPECT_EQ(c.difference, "") << "pieces of " << piece;
+      EXPECT_FALSE(c.zlibRefused) << "pieces of " << piece;
+      EXPECT_FALSE(c.ownRefused) << "pieces of " << piece;
+    }
+  }
 }
 
 // The Adler-32 against zlib's, with the code built for this processor and
