@@ -1,6 +1,7 @@
 #include "window/Preview.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "archive/errors.h"
@@ -9,6 +10,9 @@
 namespace window {
 
 namespace {
+
+// Packed content of at least this many bytes keeps the room taken for it.
+constexpr std::size_t kKeepRoomFrom = 1024 * 1024;
 
 // Thrown from the sink to stop a read at the limit; never leaves this file.
 struct LimitReached {};
@@ -27,9 +31,17 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
   content.storedSize = rec.Size;
   const lod::ArchiveReader archive(archivePath, loaded);
   content.packed = lod::IsPackedEntry(archive, rec);
-  // A stored entry's size is known; a packed one grows as it inflates.
-  if (!content.packed)
-    content.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rec.Size, limit)));
+  // A stored entry's size is known. A packed one's is not, and growing a
+  // buffer of megabytes step by step takes fresh memory and a copy at every
+  // step (under wine most of a look at a 10 MiB picture): room for the whole
+  // limit is taken at once instead, as address space that only what is
+  // written to fills; where even that is refused, the buffer grows as it can.
+  try {
+    content.bytes.reserve(content.packed ? limit
+                                         : static_cast<std::size_t>(std::min<std::uint64_t>(rec.Size, limit)));
+  } catch (const std::bad_alloc&) {
+    if (!content.packed) throw;
+  }
   std::vector<unsigned char>& bytes = content.bytes;
   const auto keep = [&](const unsigned char* data, std::size_t n) {
     const std::size_t room = limit - bytes.size();
@@ -48,6 +60,9 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
     content.bytes.clear();
     content.bytes.shrink_to_fit();
   }
+  // Small content gives the rest of the room back; copying it costs little.
+  // Large content keeps it: a copy would cost what the room saved.
+  if (content.packed && content.bytes.size() <= kKeepRoomFrom) content.bytes.shrink_to_fit();
   return content;
 }
 

@@ -236,6 +236,16 @@ TEST_F(EntryContentTest, PackedEntryThatFitsIsCheckedWhole) {
   EXPECT_EQ(ToString(content.bytes), text.substr(0, 300000));
 }
 
+TEST_F(EntryContentTest, SmallPackedContentHoldsNoRoomBeyondItself) {
+  // Room for the whole limit is taken before inflating; a small entry, as
+  // most are, gives it back, so that looks left open hold little.
+  const std::string text(5000, 'x');
+  const window::EntryContent content = read(lodtest::Packed(text));
+  EXPECT_TRUE(content.packed);
+  EXPECT_EQ(ToString(content.bytes), text);
+  EXPECT_LT(content.bytes.capacity(), 2 * text.size());
+}
+
 TEST_F(EntryContentTest, EntryPastTheArchivesEndFails) {
   const std::string path = WriteArchive(dir, LodBuilder().Add("e", "data"));
   lod::TLODCatRec rec{"e", 1u << 30, 10};
