@@ -5,6 +5,7 @@
 // starts, so that only the writes and the inflating are timed.
 //
 //   floor [--stream] [--zlib] [--piece BYTES] ARCHIVE FOLDER
+//   floor --test ARCHIVE
 //
 // FOLDER must exist and be empty. Prints one JSON object: seconds for writing
 // every file (open, write in pieces of BYTES or whole, close) from memory
@@ -14,6 +15,10 @@
 // each packed entry inflated whole by libdeflate into one buffer and written
 // from it at once, while it is in the cache (the fastest extractor that one
 // core could be). Processor seconds of the timed part come beside each.
+// With --test, the floor of `zorvik-cli test` as a whole program, to be timed
+// from outside: each packed entry read into one buffer and inflated by
+// libdeflate into another, both reused (grown when an entry needs more),
+// nothing written and nothing printed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <libdeflate.h>
@@ -193,9 +198,52 @@ Took InflateAll(const Corpus& c, std::vector<unsigned char>& out, F one) {
 
 void Print(const char* name, Took t) { std::printf(", \"%s\": %.6f, \"%s_cpu\": %.3f", name, t.wall, name, t.cpu); }
 
+// Every packed stream of the archive read into one buffer and inflated into
+// another, nothing kept.
+int TestAll(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open " + path);
+  const auto readAt = [&](std::size_t at, void* to, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t got = ::pread(fd, static_cast<char*>(to) + done, n - done, static_cast<off_t>(at + done));
+      if (got <= 0) Fail("cannot read " + path);
+      done += static_cast<std::size_t>(got);
+    }
+  };
+  std::string header(kHeaderSize, '\0');
+  readAt(0, header.data(), kHeaderSize);
+  if (header.compare(0, 4, std::string("LOD\0", 4)) != 0) Fail("not an archive: " + path);
+  const std::size_t count = static_cast<unsigned char>(header[kCountAt]) |
+                            static_cast<unsigned char>(header[kCountAt + 1]) << 8;
+  std::string records(count * kRecordSize, '\0');
+  readAt(kHeaderSize, records.data(), records.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::vector<unsigned char> in(1 << 20), out(1 << 20);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kHeaderSize + U32(records, i * kRecordSize + 16);
+    const std::size_t size = U32(records, i * kRecordSize + 20);
+    if (size < kPackHeader + 2) continue;
+    if (in.size() < size) in.resize(size);
+    readAt(at, in.data(), size);
+    const unsigned char* p = in.data() + kPackHeader;
+    if (p[0] != 0x78 || p[1] != 0x9C) continue;
+    for (;;) {
+      std::size_t got = 0;
+      const auto r = libdeflate_zlib_decompress(d, p, size - kPackHeader, out.data(), out.size(), &got);
+      if (r == LIBDEFLATE_SUCCESS) break;
+      if (r != LIBDEFLATE_INSUFFICIENT_SPACE) Fail("a packed stream does not inflate");
+      out.resize(out.size() * 2);
+    }
+  }
+  libdeflate_free_decompressor(d);
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--test") == 0) return TestAll(argv[2]);
   bool zlib = false;
   bool stream = false;
   std::size_t piece = 0;
