@@ -18,6 +18,7 @@ constexpr std::uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13
 constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
+// Each byte with its bits in the opposite order.
 constexpr auto kReversed = [] {
   std::array<std::uint8_t, 256> table{};
   for (unsigned b = 0; b < 256; ++b)
@@ -41,9 +42,8 @@ std::uint32_t DistEntry(unsigned sym, unsigned len) {
 }
 std::uint32_t CodeLengthEntry(unsigned sym, unsigned len) { return Entry(sym, len, 0); }
 
-// Each byte with its bits in the opposite order, and a codeword of `len`
-// bits so: codewords are sent from their top bit, the bit buffer holds them
-// from the bottom.
+// A codeword of `len` bits with its bits in the opposite order: codewords
+// are sent from their top bit, the bit buffer holds them from the bottom.
 unsigned Reversed(unsigned code, unsigned len) {
   return (static_cast<unsigned>(kReversed[code & 0xFF]) << 8 | kReversed[code >> 8]) >> (16 - len);
 }

@@ -58,11 +58,11 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
   } catch (const lod::EZDecompressionError& e) {
     content.error = e.what();
     content.bytes.clear();
-    content.bytes.shrink_to_fit();
   }
-  // Small content gives the rest of the room back; copying it costs little.
-  // Large content keeps it: a copy would cost what the room saved.
-  if (content.packed && content.bytes.size() <= kKeepRoomFrom) content.bytes.shrink_to_fit();
+  // Small content (and a refused stream's none) gives the rest of the room
+  // back; copying it costs little. Large content keeps it: a copy would cost
+  // what the room saved.
+  if (content.packed && content.bytes.size() < kKeepRoomFrom) content.bytes.shrink_to_fit();
   return content;
 }
 
