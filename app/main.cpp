@@ -12,7 +12,7 @@
 
 #include "app/StartApplication.h"
 #include "archive/catalog.h"
-#include "archive/process.h"
+#include "archive/io/process.h"
 #include "ui/QtDialogs.h"
 #include "ui/ToolkitOptions.h"
 #include "ui/Unit1.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "archive/errors.h"
-#include "archive/input_file.h"
+#include "archive/io/input_file.h"
 #include "archive/internal/format.h"
 #include "archive/read_points.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/input_file.h"
+#include "archive/io/input_file.h"
 
 namespace lod {
 

@@ -7,7 +7,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/internal/format.h"
-#include "archive/names.h"
+#include "archive/io/names.h"
 #include "archive/read_points.h"
 
 namespace lod {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "archive/catalog.h"
-#include "archive/inflater.h"
-#include "archive/input_file.h"
-#include "archive/output_file.h"
+#include "archive/inflate/inflater.h"
+#include "archive/io/input_file.h"
+#include "archive/io/output_file.h"
 
 namespace lod {
 

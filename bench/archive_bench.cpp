@@ -38,7 +38,7 @@
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "archive/extract.h"
-#include "archive/inflater.h"
+#include "archive/inflate/inflater.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/inflater.h"
+#include "archive/inflate/inflater.h"
 
 namespace {
 

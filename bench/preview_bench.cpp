@@ -25,7 +25,7 @@
 #include "ui/Application.h"
 #include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "tests/support/scripted.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "archive/catalog.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
-#include "archive/input_file.h"
+#include "archive/io/input_file.h"
 #include "archive/texts.h"
 
 namespace zorvik::cli {

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "cli/console.h"
 #include "cli/stdout_buffer.h"
 

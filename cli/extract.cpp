@@ -34,8 +34,8 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
-#include "archive/process.h"
-#include "archive/utf8.h"
+#include "archive/io/process.h"
+#include "archive/io/utf8.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 

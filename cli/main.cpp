@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "archive/errors.h"
-#include "archive/process.h"
+#include "archive/io/process.h"
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console.h"

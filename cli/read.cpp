@@ -11,7 +11,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
-#include "archive/scratch_file.h"
+#include "archive/io/scratch_file.h"
 #include "cli/commands.h"
 #include "cli/selection.h"
 

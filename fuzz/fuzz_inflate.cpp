@@ -20,7 +20,7 @@
 #include <random>
 #include <string>
 
-#include "archive/internal/deflate_decoder.h"
+#include "archive/inflate/internal/deflate_decoder.h"
 #include "tests/support/deflate_fields.h"
 #include "tests/support/zlib_reference.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "window/Pcx.h"
-#include "window/PreviewKind.h"
+#include "window/preview/Pcx.h"
+#include "window/preview/PreviewKind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> file(data, size);

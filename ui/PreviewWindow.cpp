@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "ui/Unit1.h"
-#include "window/Pcx.h"
+#include "window/preview/Pcx.h"
 
 namespace {
 

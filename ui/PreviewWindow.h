@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "window/Preview.h"
-#include "window/PreviewRows.h"
+#include "window/preview/Preview.h"
+#include "window/preview/PreviewRows.h"
 
 class QLabel;
 class QScrollArea;

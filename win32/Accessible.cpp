@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 
 namespace accessible {
 namespace {

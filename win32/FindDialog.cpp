@@ -1,7 +1,7 @@
 #include "win32/FindDialog.h"
 
 #include "archive/errors.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/FindForm.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <optional>
 
-#include "window/Pcx.h"
+#include "window/preview/Pcx.h"
 
 namespace {
 

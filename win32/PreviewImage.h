@@ -8,7 +8,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 struct IWICBitmapSource;
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "archive/errors.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
-#include "window/PreviewRows.h"
+#include "window/preview/PreviewRows.h"
 
 using lod::io::Widen;
 

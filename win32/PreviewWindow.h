@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "win32/PreviewImage.h"
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 namespace window {
 class MainWindow;

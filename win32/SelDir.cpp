@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;

@@ -18,7 +18,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/pattern.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/Accessible.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"

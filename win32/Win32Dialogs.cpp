@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/SelDir.h"
 #include "window/Form.h"
 

@@ -11,7 +11,7 @@
 
 #include "archive/catalog.h"
 #include "archive/errors.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/Unit1.h"
 #include "win32/Win32Dialogs.h"
 #include "window/CommandLine.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 
 namespace window {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/folders.h"
+#include "archive/io/folders.h"
 #include "window/MainWindow.h"
 
 namespace window {

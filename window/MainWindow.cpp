@@ -13,7 +13,7 @@
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/MainView.h"
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 namespace window {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/input_file.h"
+#include "archive/io/input_file.h"
 #include "window/RowMenu.h"
 
 class Dialogs;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/errors.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/names.h"
+#include "archive/io/names.h"
 #include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "archive/inflater.h"
-#include "archive/output_file.h"
-#include "archive/process.h"
+#include "archive/inflate/inflater.h"
+#include "archive/io/output_file.h"
+#include "archive/io/process.h"
 #include "tests/archive/extract_fixture.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/zlib_reference.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/internal/deflate_decoder.h"
+#include "archive/inflate/internal/deflate_decoder.h"
 #include "tests/support/deflate_fields.h"
 #include "tests/support/zlib_reference.h"
 

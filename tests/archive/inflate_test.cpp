@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/support/deflate_fields.h"
-#include "archive/inflater.h"
-#include "archive/internal/deflate_decoder.h"
+#include "archive/inflate/inflater.h"
+#include "archive/inflate/internal/deflate_decoder.h"
 #include "tests/support/zlib_reference.h"
 
 namespace {

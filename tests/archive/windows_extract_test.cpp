@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/codepage.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "tests/archive/extract_fixture.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "archive/errors.h"
-#include "archive/inflater.h"
+#include "archive/inflate/inflater.h"
 
 namespace lodtest {
 

@@ -31,7 +31,7 @@
 #include "ui/Application.h"
 #include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
-#include "window/Preview.h"
+#include "window/preview/Preview.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/catalog.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
 

@@ -23,7 +23,7 @@
 #include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
 #include "window/Form.h"
-#include "window/PreviewKind.h"
+#include "window/preview/PreviewKind.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/catalog.h"
-#include "archive/utf8.h"
+#include "archive/io/utf8.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/errors.h"
-#include "archive/folders.h"
+#include "archive/io/folders.h"
 #include "window/DragFolders.h"
 #include "window/MainWindow.h"
 #include "tests/support/lod_builder.h"

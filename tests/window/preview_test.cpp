@@ -14,10 +14,10 @@
 #include "tests/support/scripted.h"
 #include "tests/support/zlib_bomb.h"
 #include "window/MainWindow.h"
-#include "window/Pcx.h"
-#include "window/Preview.h"
-#include "window/PreviewKind.h"
-#include "window/PreviewRows.h"
+#include "window/preview/Pcx.h"
+#include "window/preview/Preview.h"
+#include "window/preview/PreviewKind.h"
+#include "window/preview/PreviewRows.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;

@@ -1,0 +1,203 @@
+#include "window/preview/PreviewKind.h"
+
+#include <cstring>
+#include <optional>
+
+#include "window/preview/Pcx.h"
+
+namespace window {
+
+namespace {
+
+using Bytes = std::span<const unsigned char>;
+
+struct Size {
+  std::uint64_t width;
+  std::uint64_t height;
+};
+
+std::uint32_t Le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t Le32(Bytes b, std::size_t at) {
+  return Le16(b, at) | (static_cast<std::uint32_t>(Le16(b, at + 2)) << 16);
+}
+std::uint32_t Be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+std::uint32_t Be32(Bytes b, std::size_t at) {
+  return (static_cast<std::uint32_t>(Be16(b, at)) << 16) | Be16(b, at + 2);
+}
+
+bool StartsWith(Bytes b, const char* signature, std::size_t n) {
+  return b.size() >= n && std::memcmp(b.data(), signature, n) == 0;
+}
+
+// The magnitude of a signed 32-bit field (a BMP's height is negative for an
+// image stored top row first).
+std::uint64_t Magnitude(std::uint32_t v) {
+  const auto s = static_cast<std::int32_t>(v);
+  return s < 0 ? -static_cast<std::int64_t>(s) : s;
+}
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+std::optional<Size> PngSize(Bytes b) {
+  // The signature, then IHDR: length, type, width and height.
+  if (!StartsWith(b, kPngSignature, 8) || b.size() < 24 || std::memcmp(&b[12], "IHDR", 4) != 0)
+    return std::nullopt;
+  return Size{Be32(b, 16), Be32(b, 20)};
+}
+
+std::optional<Size> BmpSize(Bytes b) {
+  if (!StartsWith(b, "BM", 2) || b.size() < 26) return std::nullopt;
+  const std::uint32_t header = Le32(b, 14);
+  if (header == 12) return Size{Le16(b, 18), Le16(b, 20)};  // the OS/2 header
+  if (header < 40) return std::nullopt;
+  return Size{Magnitude(Le32(b, 18)), Magnitude(Le32(b, 22))};
+}
+
+std::optional<Size> JpegSize(Bytes b) {
+  if (!StartsWith(b, "\xff\xd8\xff", 3)) return std::nullopt;
+  // Segments up to the first start of frame, which gives the size.
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xff) return std::nullopt;
+    const unsigned marker = b[at + 1];
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                       marker != 0xcc;
+    if (frame) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return Size{Be16(b, at + 7), Be16(b, at + 5)};
+    }
+    if (marker == 0xd9 || marker == 0xda) return std::nullopt;  // no frame before the data
+    at += 2 + Be16(b, at + 2);
+  }
+  return std::nullopt;
+}
+
+std::optional<Size> GifSize(Bytes b) {
+  if ((!StartsWith(b, "GIF87a", 6) && !StartsWith(b, "GIF89a", 6)) || b.size() < 10)
+    return std::nullopt;
+  return Size{Le16(b, 6), Le16(b, 8)};
+}
+
+// The largest of an icon's images, by its directory and, for an image
+// stored as PNG or with a bitmap header, by that header, which a decoder
+// believes rather than the directory.
+std::optional<Size> IcoSize(Bytes b) {
+  if (!StartsWith(b, "\0\0\1\0", 4) || b.size() < 6) return std::nullopt;
+  const std::size_t count = Le16(b, 4);
+  if (count == 0 || 6 + 16 * count > b.size()) return std::nullopt;
+  Size largest{0, 0};
+  const auto take = [&](Size s) {
+    if (s.width * s.height > largest.width * largest.height) largest = s;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    take({b[entry] == 0 ? 256u : b[entry], b[entry + 1] == 0 ? 256u : b[entry + 1]});
+    const std::uint64_t offset = Le32(b, entry + 12);
+    if (offset >= b.size()) continue;
+    const Bytes image = b.subspan(static_cast<std::size_t>(offset));
+    if (const std::optional<Size> png = PngSize(image)) {
+      take(*png);
+    } else if (image.size() >= 12 && Le32(image, 0) >= 40) {
+      // A bitmap's height counts its mask too.
+      take({Magnitude(Le32(image, 4)), Magnitude(Le32(image, 8)) / 2});
+    }
+  }
+  return largest;
+}
+
+std::optional<Size> PcxSize(Bytes b) {
+  const std::optional<PcxHeader> h = ReadPcxHeader(b);
+  if (!h) return std::nullopt;
+  return Size{h->width, h->height};
+}
+
+// The control characters text may hold.
+bool AllowedControl(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool Printable1251(Bytes b) {
+  for (const unsigned char c : b)
+    if ((c < 0x20 && !AllowedControl(c)) || c == 0x7f || c == 0x98) return false;
+  return true;
+}
+
+// Valid UTF-8 without overlong forms, surrogates or code points past
+// U+10FFFF, and without control characters but the allowed ones. A sequence
+// cut at the end counts only when the content is not `cut` short.
+bool PrintableUtf8(Bytes b, bool cut) {
+  std::size_t i = 0;
+  const std::size_t n = b.size();
+  while (i < n) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      if ((c < 0x20 && !AllowedControl(c)) || c == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xbf;  // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      if (c == 0xe0) lo = 0xa0;
+      if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      if (i + k == n) return cut;
+      const unsigned char d = b[i + k];
+      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xbf)) return false;
+    }
+    // C1 controls.
+    if (len == 2 && c == 0xc2 && b[i + 1] < 0xa0) return false;
+    i += len;
+  }
+  return true;
+}
+
+struct Signature {
+  ImageFormat format;
+  std::optional<Size> (*size)(Bytes);
+};
+
+constexpr Signature kImages[] = {
+    {ImageFormat::kBmp, BmpSize}, {ImageFormat::kPng, PngSize}, {ImageFormat::kJpeg, JpegSize},
+    {ImageFormat::kGif, GifSize}, {ImageFormat::kIco, IcoSize}, {ImageFormat::kPcx, PcxSize},
+};
+
+}  // namespace
+
+Classification Classify(std::span<const unsigned char> content, bool cut) {
+  Classification c;
+  for (const Signature& s : kImages) {
+    const std::optional<Size> size = s.size(content);
+    if (!size) continue;
+    // Too large or empty: hex, and no decoder is asked.
+    if (size->width == 0 || size->height == 0 || size->width * size->height > kMaxImageBytes / 4)
+      return c;
+    c.kind = ContentKind::kImage;
+    c.format = s.format;
+    c.width = static_cast<std::uint32_t>(size->width);
+    c.height = static_cast<std::uint32_t>(size->height);
+    return c;
+  }
+  if (PrintableUtf8(content, cut)) {
+    c.kind = ContentKind::kText;
+    c.encoding = TextEncoding::kUtf8;
+  } else if (Printable1251(content)) {
+    c.kind = ContentKind::kText;
+    c.encoding = TextEncoding::kCp1251;
+  }
+  return c;
+}
+
+}  // namespace window

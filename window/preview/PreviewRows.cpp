@@ -1,0 +1,117 @@
+#include "window/preview/PreviewRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/codepage.h"
+
+namespace window {
+
+namespace {
+
+constexpr std::size_t kTabWidth = 8;
+
+bool Continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+}  // namespace
+
+TextRows::TextRows(std::span<const unsigned char> content, TextEncoding encoding)
+    : bytes_(content), encoding_(encoding) {
+  for (std::size_t at = 0; at < bytes_.size();) {
+    if (rows_ % kIndexStride == 0) index_.push_back(at);
+    ++rows_;
+    const auto [end, next] = rowAt(at);
+    // A tab takes up to kTabWidth columns, any other byte at most one.
+    const auto tabs = static_cast<std::size_t>(
+        std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(end), '\t'));
+    widest_ = std::max(widest_, end - at + tabs * (kTabWidth - 1));
+    at = next;
+  }
+}
+
+std::pair<std::size_t, std::size_t> TextRows::rowAt(std::size_t at) const {
+  const std::size_t n = bytes_.size();
+  // A line end right after a full row still ends that row.
+  const std::size_t window = std::min(kMaxRowBytes + 1, n - at);
+  const void* nl = std::memchr(bytes_.data() + at, '\n', window);
+  if (nl != nullptr) {
+    const std::size_t end = static_cast<const unsigned char*>(nl) - bytes_.data();
+    if (end - at <= kMaxRowBytes) {
+      const std::size_t shown = end > at && bytes_[end - 1] == '\r' ? end - 1 : end;
+      return {shown, end + 1};
+    }
+  }
+  if (n - at <= kMaxRowBytes) return {n, n};
+  // A long line goes on in the next row, cut between two characters.
+  std::size_t cut = at + kMaxRowBytes;
+  if (encoding_ == TextEncoding::kUtf8)
+    while (cut > at + 1 && Continuation(bytes_[cut])) --cut;
+  return {cut, cut};
+}
+
+std::size_t TextRows::rowStart(std::size_t i) const {
+  std::size_t row = i / kIndexStride * kIndexStride;
+  std::size_t at = index_[i / kIndexStride];
+  if (lastRow_ <= i && lastRow_ > row) {
+    row = lastRow_;
+    at = lastStart_;
+  }
+  for (; row < i; ++row) at = rowAt(at).second;
+  lastRow_ = i;
+  lastStart_ = at;
+  return at;
+}
+
+std::string TextRows::row(std::size_t i) const {
+  const std::size_t start = rowStart(i);
+  const std::size_t end = rowAt(start).first;
+  std::string text;
+  text.reserve(end - start);
+  std::size_t column = 0;
+  for (std::size_t k = start; k < end; ++k) {
+    const unsigned char c = bytes_[k];
+    if (c == '\t') {
+      const std::size_t spaces = kTabWidth - column % kTabWidth;
+      text.append(spaces, ' ');
+      column += spaces;
+      continue;
+    }
+    if (encoding_ == TextEncoding::kCp1251 && c >= 0x80) {
+      text += lod::Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    } else {
+      text += c == '\f' || c == '\r' ? ' ' : static_cast<char>(c);
+    }
+    if (!Continuation(c) || encoding_ == TextEncoding::kCp1251) ++column;
+  }
+  return text;
+}
+
+std::string HexRows::row(std::size_t i) const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::size_t at = i * kBytesPerRow;
+  const std::size_t n = std::min(kBytesPerRow, bytes_.size() - at);
+  std::string text;
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(at >> shift) & 0xf];
+  text += ' ';
+  for (std::size_t k = 0; k < kBytesPerRow; ++k) {
+    text += k == kBytesPerRow / 2 ? "  " : " ";
+    if (k < n) {
+      text += kDigits[bytes_[at + k] >> 4];
+      text += kDigits[bytes_[at + k] & 0xf];
+    } else {
+      text += "  ";
+    }
+  }
+  text += "  ";
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned char c = bytes_[at + k];
+    if (c < 0x20 || c == 0x7f || c == 0x98)
+      text += '.';
+    else
+      text += lod::Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+  }
+  return text;
+}
+
+}  // namespace window
