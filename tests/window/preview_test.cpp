@@ -359,6 +359,13 @@ TEST(ClassifyTest, Kinds) {
       {"png of no pixels", Png(0, 10), ContentKind::kHex, ImageFormat::kNone, 0, 0},
       {"png cut in its header", Png(16, 16).substr(0, 20), ContentKind::kHex, ImageFormat::kNone,
        0, 0},
+      // Markers without a length are stepped over, not read as a segment.
+      {"jpeg with lone markers before its frame",
+       std::string("\xff\xd8\xff\xd0\xff\x01", 6) + Jpeg(800, 600).substr(2),
+       ContentKind::kImage, ImageFormat::kJpeg, 800, 600},
+      {"jpeg past the limit after a lone marker",
+       std::string("\xff\xd8\xff\xd7", 4) + Jpeg(8193, 8192).substr(2), ContentKind::kHex,
+       ImageFormat::kNone, 0, 0},
       {"jpeg without a frame", std::string("\xff\xd8\xff\xd9\0", 5), ContentKind::kHex,
        ImageFormat::kNone, 0, 0},
       {"pcx of 4 bits", Pcx(2, 2, 1, 2, {}).replace(3, 1, "\x04"), ContentKind::kHex,
@@ -518,6 +525,13 @@ TEST(TextRowsTest, LongLinesGoOnBetweenCharacters) {
   EXPECT_EQ(rows[0] + rows[1] + rows[2], line);
   EXPECT_EQ(rows[3], std::string(kMax, 'x'));  // a full row and its line end
   EXPECT_EQ(rows[4], "end");
+  // A full row ended by "\r\n" is one row too, not a row and an empty one.
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CRLF" : "LF");
+    const Bytes full = ToBytes(std::string(kMax, 'a') + end + "b" + end);
+    EXPECT_EQ(AllRows(window::TextRows(full, window::TextEncoding::kUtf8)),
+              (std::vector<std::string>{std::string(kMax, 'a'), "b"}));
+  }
   EXPECT_EQ(window::TextRows(bytes, window::TextEncoding::kUtf8).widestRowColumns(), kMax);
   const Bytes tabs = ToBytes("ab\r\nabcd\n\tx");
   EXPECT_EQ(window::TextRows(tabs, window::TextEncoding::kUtf8).widestRowColumns(), 9u);

@@ -71,6 +71,12 @@ std::optional<Size> JpegSize(Bytes b) {
       return Size{Be16(b, at + 7), Be16(b, at + 5)};
     }
     if (marker == 0xd9 || marker == 0xda) return std::nullopt;  // no frame before the data
+    // The start of image, the restart markers and TEM stand alone: no length
+    // follows them.
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+      at += 2;
+      continue;
+    }
     at += 2 + Be16(b, at + 2);
   }
   return std::nullopt;

@@ -32,15 +32,14 @@ TextRows::TextRows(std::span<const unsigned char> content, TextEncoding encoding
 
 std::pair<std::size_t, std::size_t> TextRows::rowAt(std::size_t at) const {
   const std::size_t n = bytes_.size();
-  // A line end right after a full row still ends that row.
-  const std::size_t window = std::min(kMaxRowBytes + 1, n - at);
+  // A line end right after a full row still ends that row, "\r\n" as well
+  // as "\n".
+  const std::size_t window = std::min(kMaxRowBytes + 2, n - at);
   const void* nl = std::memchr(bytes_.data() + at, '\n', window);
   if (nl != nullptr) {
     const std::size_t end = static_cast<const unsigned char*>(nl) - bytes_.data();
-    if (end - at <= kMaxRowBytes) {
-      const std::size_t shown = end > at && bytes_[end - 1] == '\r' ? end - 1 : end;
-      return {shown, end + 1};
-    }
+    const std::size_t shown = end > at && bytes_[end - 1] == '\r' ? end - 1 : end;
+    if (shown - at <= kMaxRowBytes) return {shown, end + 1};
   }
   if (n - at <= kMaxRowBytes) return {n, n};
   // A long line goes on in the next row, cut between two characters.
