@@ -109,6 +109,25 @@ Utf8Char DecodeUtf8At(std::string_view s, std::size_t at) {
   return {cp, len};
 }
 
+std::string Printable(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Char ch = DecodeUtf8At(utf8, i);
+    if (ch.length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (ch.cp < 0x20 || (ch.cp >= 0x7F && ch.cp <= 0x9F))
+      out += '?';
+    else
+      out.append(utf8, i, ch.length);
+    i += ch.length;
+  }
+  return out;
+}
+
 char32_t FoldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
   if (c >= 0x0400 && c < 0x0500 && kCyrillicSmall[c - 0x0400] != 0) return kCyrillicSmall[c - 0x0400];

@@ -21,6 +21,12 @@ struct Utf8Char {
 };
 Utf8Char DecodeUtf8At(std::string_view s, std::size_t at);
 
+// A name as a person is shown it outside the list: every control character
+// (C0, DEL, C1; 0x98 of the code page decodes to one) and every byte that
+// starts no valid UTF-8 sequence becomes '?', so that a terminal or a shell
+// takes nothing in it as a command and it stays on one line.
+std::string Printable(std::string_view utf8);
+
 // The small letter of a capital that code page 1251 holds with its small
 // letter: Latin A to Z, А to Я, and Ё Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ Ґ. Every other
 // character is itself.

@@ -18,26 +18,6 @@ void WriteError(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << '\n' << std::flush;
 }
 
-std::string Printable(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const Utf8Char ch = DecodeUtf8At(utf8, i);
-    if (ch.length == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    // C0 controls, DEL and C1 controls (0x98 of code page 1251 decodes to one).
-    if (ch.cp < 0x20 || (ch.cp >= 0x7F && ch.cp <= 0x9F))
-      out += '?';
-    else
-      out.append(utf8, i, ch.length);
-    i += ch.length;
-  }
-  return out;
-}
-
 std::string ShownArgument(const std::string& utf8) {
   constexpr std::size_t kShown = 80;
   const std::string printable = Printable(utf8);

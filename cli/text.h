@@ -25,8 +25,8 @@ std::string ErrorText(const std::exception_ptr& error);
 void WriteError(std::ostream& err, const std::string& message);
 
 // The text a person sees for a name: control characters, which a terminal
-// could take as commands, become '?'.
-std::string Printable(const std::string& utf8);
+// could take as commands, become '?' (the window shows names so too).
+using lod::Printable;
 
 // An argument as a message shows it: printable, and cut after 80 characters
 // with "..." put in their place, so that no argument floods the screen.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "archive/codepage.h"
 #include "archive/pattern.h"
 #include "window/FindForm.h"
 #include "window/MainView.h"
@@ -34,7 +35,7 @@ std::string Find::next(const std::string& text) {
     if (found == rows.end()) found = rows.begin();
   }
   view_.selectRows({*found}, *found);
-  return view_.rowCaption(*found) + ": " + std::to_string(found - rows.begin() + 1) + findform::kOf +
+  return lod::Printable(view_.rowCaption(*found)) + ": " + std::to_string(found - rows.begin() + 1) + findform::kOf +
          std::to_string(rows.size());
 }
 

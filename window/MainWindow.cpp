@@ -243,11 +243,12 @@ void MainWindow::copyNames() {
     const std::vector<std::size_t> rows = view_.selectedRows();
     if (rows.empty()) return;
     // Lines between the names, none after the last: one name pastes as it
-    // is into a field.
+    // is into a field. A name's control characters are shown as '?', so
+    // that each row is one line and a paste into a shell runs nothing.
     std::string text;
     for (const std::size_t row : rows) {
       if (!text.empty()) text += '\n';
-      text += view_.rowCaption(row);
+      text += lod::Printable(view_.rowCaption(row));
     }
     view_.setClipboardText(text);
   });

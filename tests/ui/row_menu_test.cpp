@@ -76,6 +76,7 @@ class RowMenuTest : public QObject {
   void itsLookAndFindOpenTheirWindows();
   void escClosesTheMenuAndAsksNothing();
   void theEditorKeepsItsOwnMenu();
+  void namesAreCopiedOneALineWithoutControlCharacters();
 
  private:
   void select(std::initializer_list<int> rows);
@@ -217,6 +218,21 @@ void RowMenuTest::theEditorKeepsItsOwnMenu() {
                                                             QCursor::pos()));
   QTRY_VERIFY(shown);
   QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  QVERIFY(dialogs_.log.empty());
+}
+
+void RowMenuTest::namesAreCopiedOneALineWithoutControlCharacters() {
+  // A name with a line end, a tab, a control byte and an escape sequence:
+  // the clipboard holds one line a row, each control character as '?', so a
+  // paste into a shell runs nothing; the list shows the name as it is.
+  const std::string hostile = "b\nnew\tln\x01\x1b[31m";
+  form_->OpenArchive(QString::fromStdString(windowtest::WriteArchive(
+      dir_, lodtest::LodBuilder().Add(hostile, "x").Add("plain.txt", "y"), "hostile.lod")));
+  form_->ListView1->setFocus();
+  QCOMPARE(form_->ListView1->model()->index(0, 0).data().toString(), QString::fromStdString(hostile));
+  select({0, 1});
+  openMenu(Opener::kShiftF10, [](QMenu* menu) { Choose(menu, 3); });
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b?new?ln??[31m\nplain.txt"));
   QVERIFY(dialogs_.log.empty());
 }
 

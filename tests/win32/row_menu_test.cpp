@@ -79,6 +79,21 @@ TEST_F(RowMenuTest, ShiftF10CopiesTheSelectedNamesOneALine) {
   EXPECT_EQ(GetFocus(), list);
 }
 
+TEST_F(RowMenuTest, NamesAreCopiedOneALineWithoutControlCharacters) {
+  // The clipboard holds one line a row, each control character as '?'.
+  form.OpenArchive(windowtest::WriteArchive(
+      dir, lodtest::LodBuilder().Add("b\nnew\tln\x01\x1b[31m", "x").Add("plain.txt", "y"),
+      "hostile.lod"));
+  SetFocus(list);
+  Pump(form);
+  select({0, 1});
+  win32test::KeyWith(VK_SHIFT, VK_F10);
+  Choose(3);  // "Копировать имя"
+  Pump(form);
+  EXPECT_EQ(ClipboardText(), L"b?new?ln??[31m\r\nplain.txt");
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
 TEST_F(RowMenuTest, TheMenuKeysSaveIsTheSaveButtons) {
   // Two rows: the box that Save shows.
   select({0, 2});

@@ -30,6 +30,14 @@ struct NextCase {
   std::optional<std::size_t> found;  // none: the list is left as it was
 };
 
+TEST(Find, TheFoundNameIsShownWithoutControlCharacters) {
+  ScriptedView view;
+  view.rows = {"readme.txt", "map\n\x1b[2Jx.txt"};
+  window::Find find(view);
+  EXPECT_EQ(find.next("map"), "map??[2Jx.txt: 1 из 1");
+  EXPECT_EQ(view.current, std::optional<std::size_t>{1});
+}
+
 TEST(Find, NextSelectsTheNextMatchAfterTheCurrentRowAndWraps) {
   const NextCase cases[] = {
       {"no current row: the first match", "карта", std::nullopt, "Карта.txt: 1 из 3", 1},

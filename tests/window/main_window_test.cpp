@@ -563,6 +563,17 @@ TEST_F(MainWindowTest, CopyNamesPutsTheShownNamesOfTheSelectionInListOrder) {
   EXPECT_EQ(dialogs.log, Log{});
 }
 
+TEST_F(MainWindowTest, CopyNamesShowsControlCharactersAsQuestionMarks) {
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  // C0 controls, DEL, a C1 control (CSI) and a byte that is no UTF-8.
+  view.rows[0] = "b\nnew\tline\x01\x1b[31m\x7f";
+  view.rows[2] = "\xc2\x9b" "2J\xff.txt";
+  view.selected = {0, 1, 2};
+  window.copyNames();
+  EXPECT_EQ(view.clipboard, (std::vector<std::string>{"b?new?line??[31m?\nsprite.bmp\n?2J?.txt"}));
+}
+
 // A stand-in whose answers fail, as a face's dialog might.
 class FailingDialogs : public ScriptedDialogs {
  public:

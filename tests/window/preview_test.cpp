@@ -107,6 +107,13 @@ TEST_F(PreviewCommandTest, TitleIsTheRowsCaption) {
   EXPECT_EQ(ToString(view.previews[0].content.bytes), "plain text");
   EXPECT_EQ(view.previews[0].status, "Не упакован: 10 байт.");
   EXPECT_EQ(view.previews[1].title, "Просмотр - Привет.txt");
+  // A title carries no control character: an escape sequence or a line end
+  // in a name is shown with '?'.
+  view.rows[1] = "a\x1b]0;x\x07\nb";
+  view.selected = {1};
+  window.preview();
+  ASSERT_EQ(view.previews.size(), 3u);
+  EXPECT_EQ(view.previews[2].title, "Просмотр - a?]0;x??b");
 }
 
 TEST_F(PreviewCommandTest, RefusedStreamShowsItsText) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
 
@@ -79,7 +80,9 @@ std::string PreviewStatus(const EntryContent& c) {
   return text + ".";
 }
 
-std::string PreviewTitle(const std::string& caption) { return "Просмотр - " + caption; }
+std::string PreviewTitle(const std::string& caption) {
+  return "Просмотр - " + lod::Printable(caption);
+}
 
 Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,
                     const std::string& archivePath, const lod::io::FileVersion* loaded) {
