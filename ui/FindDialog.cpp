@@ -76,7 +76,10 @@ void FindDialog::answer(const std::function<std::string(const std::string&)>& ac
 
 void FindDialog::done(int result) {
   // Esc, "Закрыть" and the close box all come here; the dialog only hides,
-  // keeping its text for the next Ctrl+F.
+  // keeping its text for the next Ctrl+F. The field takes the focus first:
+  // a button that kept it would stay the default button, and Enter in the
+  // field would press it when the dialog comes back, not "Далее".
+  name->setFocus(Qt::OtherFocusReason);
   QDialog::done(result);
   if (actions_.closed) actions_.closed();
 }

@@ -60,6 +60,8 @@ class FindTest : public QObject {
   void cleanup();
   void ctrlFFindsByKeyboardAlone();
   void ctrlFInTheEditorIsTheEditors();
+  void enterInTheFieldIsNextHoweverTheDialogWasClosed_data();
+  void enterInTheFieldIsNextHoweverTheDialogWasClosed();
   void aModalDialogOfTheWindowBlocksFind();
   void typeAheadMovesTheCurrentRow();
   void aSelectionOfManyRangesAndBack();
@@ -150,6 +152,38 @@ void FindTest::ctrlFFindsByKeyboardAlone() {
   dialogs_.confirmAnswers.push_back(false);
   Type(Qt::Key_Escape);
   QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("confirm:Завершить работу программы?")});
+}
+
+void FindTest::enterInTheFieldIsNextHoweverTheDialogWasClosed_data() {
+  QTest::addColumn<int>("tabs");
+  QTest::addColumn<bool>("byEnter");
+  QTest::newRow("Esc on Выделить все") << 2 << false;
+  QTest::newRow("Enter on Закрыть") << 3 << true;
+  QTest::newRow("Esc on Закрыть") << 3 << false;
+}
+
+void FindTest::enterInTheFieldIsNextHoweverTheDialogWasClosed() {
+  // A button that had the focus when the dialog closed does not stay its
+  // default: Enter in "Имя:" is "Далее" again when it reopens.
+  QFETCH(int, tabs);
+  QFETCH(bool, byEnter);
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  FindDialog* find = form_->findDialog();
+  QVERIFY(find != nullptr);
+  QTRY_VERIFY(find->isActiveWindow());
+  TypeText(QStringLiteral("карта"));
+  for (int i = 0; i < tabs; ++i) Type(Qt::Key_Tab);
+  QVERIFY(QApplication::focusWidget() != find->name);
+  Type(byEnter ? Qt::Key_Return : Qt::Key_Escape);
+  QTRY_VERIFY(!find->isVisible());
+
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  QTRY_VERIFY(find->isActiveWindow());
+  QCOMPARE(QApplication::focusWidget(), find->name);
+  Type(Qt::Key_Return);
+  QVERIFY(find->isVisible());
+  QCOMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  QCOMPARE(SelectedRows(form_->ListView1), QList<int>{1});
 }
 
 void FindTest::ctrlFInTheEditorIsTheEditors() {
