@@ -371,6 +371,9 @@ void PreviewTest::refusedStreamShowsItsText() {
   PreviewWindow* p = previewRow(0);
   QVERIFY(p);
   QVERIFY(p->statusLine()->text().endsWith(QStringLiteral("распаковать не удалось: data error.")));
+  // The entry as stored, header and all, as hex.
+  QVERIFY(p->rowsView());
+  QCOMPARE(p->rowsView()->rowCount(), (bad.size() + 15) / 16);
   QVERIFY(dialogs_.log.empty());
 }
 

@@ -125,7 +125,9 @@ TEST_F(PreviewCommandTest, RefusedStreamShowsItsText) {
   ASSERT_EQ(view.previews.size(), 1u);
   const window::Preview& p = view.previews[0];
   EXPECT_EQ(p.content.error, "data error");
-  EXPECT_TRUE(p.content.bytes.empty());
+  // The entry as stored, its header included, shown as hex.
+  EXPECT_EQ(ToString(p.content.bytes), bad);
+  EXPECT_EQ(p.kind.kind, window::ContentKind::kHex);
   EXPECT_EQ(p.status, "Упакован: " + std::to_string(bad.size()) +
                           " байт; распаковать не удалось: data error.");
   EXPECT_TRUE(dialogs.log.empty());
@@ -234,8 +236,21 @@ TEST_F(EntryContentTest, PackedEntryThatFitsIsCheckedWhole) {
   for (const std::size_t limit : {text.size(), text.size() + 1}) {
     content = read(packed, limit);
     EXPECT_EQ(content.error, "data error");
-    EXPECT_TRUE(content.bytes.empty());
+    EXPECT_FALSE(content.cut);
+    EXPECT_EQ(ToString(content.bytes), packed);  // as stored
   }
+  // A stream refused at its first block, its stored bytes past the limit:
+  // the first of them are shown, and the line says so.
+  std::string early = packed;
+  early[48 + 2] = '\xff';  // block type 3
+  content = read(early, 100);
+  EXPECT_EQ(content.error, "data error");
+  EXPECT_TRUE(content.cut);
+  EXPECT_EQ(ToString(content.bytes), early.substr(0, 100));
+  EXPECT_EQ(window::PreviewStatus(content),
+            "Упакован: " + std::to_string(early.size()) +
+                " байт; распаковать не удалось: data error; показаны первые 100 байт, остальное "
+                "не прочитано и не проверено.");
   // Cut well before the end, the checksum is never reached.
   content = read(packed, 300000);
   EXPECT_TRUE(content.cut);

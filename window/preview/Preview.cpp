@@ -57,8 +57,16 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
     // The read checked the archive for a change before this came out.
     content.cut = true;
   } catch (const lod::EZDecompressionError& e) {
+    // What the inflater refused is shown as it is stored, header and all,
+    // so the bytes that would not inflate can be looked at.
     content.error = e.what();
     content.bytes.clear();
+    content.cut = false;
+    try {
+      lod::ReadLODEntry(archive, rec, /*unpack=*/false, keep);
+    } catch (const LimitReached&) {
+      content.cut = true;
+    }
   }
   // Small content (and a refused stream's none) gives the rest of the room
   // back; copying it costs little. Large content keeps it: a copy would cost
@@ -69,11 +77,10 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
 
 std::string PreviewStatus(const EntryContent& c) {
   const std::string stored = std::to_string(c.storedSize) + " байт";
-  if (!c.error.empty()) return "Упакован: " + stored + "; распаковать не удалось: " + c.error + ".";
-  std::string text = c.packed ? "Упакован: " + stored + ", распакован: " +
-                                    (c.cut ? "больше " : "") + std::to_string(c.bytes.size()) +
-                                    " байт"
-                              : "Не упакован: " + stored;
+  std::string text = !c.error.empty() ? "Упакован: " + stored + "; распаковать не удалось: " + c.error
+                     : c.packed ? "Упакован: " + stored + ", распакован: " + (c.cut ? "больше " : "") +
+                                      std::to_string(c.bytes.size()) + " байт"
+                                : "Не упакован: " + stored;
   if (c.cut)
     text += "; показаны первые " + LimitText(c.bytes.size()) +
             ", остальное не прочитано и не проверено";
@@ -90,7 +97,9 @@ Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,
     Preview p;
     p.title = PreviewTitle(caption);
     p.content = ReadEntryContent(rec, archivePath, loaded);
-    p.kind = Classify(p.content.bytes, p.content.cut);
+    // A stream that would not inflate is shown as stored, as hex.
+    p.kind = p.content.error.empty() ? Classify(p.content.bytes, p.content.cut)
+                                     : Classification{.kind = ContentKind::kHex};
     p.status = PreviewStatus(p.content);
     return p;
   });

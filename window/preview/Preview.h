@@ -27,7 +27,7 @@ struct EntryContent {
   // packed entry's stream not checked.
   bool cut = false;
   // A packed entry whose stream the inflater refused: zlib's text ("data
-  // error"), and no bytes.
+  // error"); `bytes` then hold the entry as stored, its header included.
   std::string error;
 };
 
