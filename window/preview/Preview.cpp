@@ -6,6 +6,7 @@
 
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "window/preview/PreviewForm.h"
 
 namespace window {
 
@@ -19,8 +20,9 @@ struct LimitReached {};
 
 // "64 МиБ" for the limit, its size in bytes otherwise.
 std::string LimitText(std::size_t limit) {
-  if (limit % (1024 * 1024) == 0) return std::to_string(limit / (1024 * 1024)) + " МиБ";
-  return std::to_string(limit) + " байт";
+  using namespace previewform;
+  if (limit % (1024 * 1024) == 0) return std::to_string(limit / (1024 * 1024)) + kMebibytes;
+  return std::to_string(limit) + kBytes;
 }
 
 }  // namespace
@@ -67,19 +69,17 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
 }
 
 std::string PreviewStatus(const EntryContent& c) {
-  const std::string stored = std::to_string(c.storedSize) + " байт";
-  if (!c.error.empty()) return "Упакован: " + stored + "; распаковать не удалось: " + c.error + ".";
-  std::string text = c.packed ? "Упакован: " + stored + ", распакован: " +
-                                    (c.cut ? "больше " : "") + std::to_string(c.bytes.size()) +
-                                    " байт"
-                              : "Не упакован: " + stored;
-  if (c.cut)
-    text += "; показаны первые " + LimitText(c.bytes.size()) +
-            ", остальное не прочитано и не проверено";
+  using namespace previewform;
+  const std::string stored = std::to_string(c.storedSize) + kBytes;
+  if (!c.error.empty()) return kPacked + stored + kRefused + c.error + ".";
+  std::string text = c.packed ? kPacked + stored + kInflated + (c.cut ? kMoreThan : "") +
+                                    std::to_string(c.bytes.size()) + kBytes
+                              : kNotPacked + stored;
+  if (c.cut) text += kCutAt + LimitText(c.bytes.size()) + kRestUnread;
   return text + ".";
 }
 
-std::string PreviewTitle(const std::string& caption) { return "Просмотр - " + caption; }
+std::string PreviewTitle(const std::string& caption) { return previewform::kTitle + caption; }
 
 Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,
                     const std::string& archivePath, const lod::io::FileVersion* loaded) {
