@@ -45,7 +45,8 @@ void PreviewPaneWidget::setUp() {
 }
 
 void PreviewPaneWidget::measure() {
-  pane_->setDpi(logicalDpiY());
+  // Qt's pixels are already those of 96 dpi, scaled by the toolkit: the
+  // pane keeps its 96.
   pane_->setCell(fontMetrics().horizontalAdvance(QLatin1Char('0')), fontMetrics().height());
   pane_->setPage(viewport()->width(), viewport()->height());
 }
