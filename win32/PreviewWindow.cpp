@@ -186,8 +186,8 @@ LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(lastFocus_ != nullptr ? lastFocus_ : pane_);
       return 0;
     case WM_COMMAND:
-      // Esc, as the dialog manager hands it on.
-      if (LOWORD(wp) == IDCANCEL && lp == 0) DestroyWindow(hwnd);
+      // The dialog manager's IDCANCEL is Esc with a modifier held: the close
+      // key is the key table's, taken before the dialog manager sees it.
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
