@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -35,9 +34,12 @@
 #include "ui/Accessibility.h"
 #include "ui/EntryListModel.h"
 #include "ui/EntryListView.h"
+#include "ui/KeyInput.h"
+#include "ui/PreviewWindow.h"
 #include "ui/FindDialog.h"
 #include "window/DragFolders.h"
 #include "window/Form.h"
+#include "window/Keys.h"
 #include "window/Placement.h"
 #include "window/RowMenu.h"
 
@@ -153,8 +155,6 @@ void TForm1::wireControls() {
   connect(Button3, &QPushButton::clicked, this, &TForm1::app_exit);
   connect(Button2, &QPushButton::clicked, this, &TForm1::save_file);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
-          &TForm1::preview);
   // Keys reach form_key before the control that has the focus, including the
   // list's in-place editor; double-clicks on the list and the icon are seen
   // here as well.
@@ -405,24 +405,35 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // key travels on to the parents and passes here again.
       QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
       if (watched != target) break;
-      // Ctrl+F is Find, and no character, except in the in-place editor,
-      // whose keys are its own.
       const auto* press = static_cast<QKeyEvent*>(event);
       const bool editing = static_cast<const EntryListView*>(ListView1)->isEditing();
-      if (press->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_F) && !editing) {
-        find();
-        return true;
-      }
-      // F1 opens About from any control; the in-place editor keeps its keys.
-      if (press->keyCombination() == QKeyCombination(Qt::NoModifier, Qt::Key_F1)) {
-        if (editing) break;
-        about();
-        return true;
-      }
-      if (watched == ListView1 &&
-          press->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
-        showRowMenu(rowMenuPlace());
-        return true;
+      const keys::Place place = editing               ? keys::Place::kEditor
+                                : watched == ListView1 ? keys::Place::kList
+                                                       : keys::Place::kControl;
+      switch (keys::CommandFor(place, keyinput::KeyOf(*press), keyinput::ModifiersOf(*press))) {
+        case keys::Command::kFind:
+          find();
+          return true;
+        case keys::Command::kAbout:
+          about();
+          return true;
+        case keys::Command::kPreview:
+          window_.preview();
+          return true;
+        case keys::Command::kRename:
+          ListView1->edit(ListView1->currentIndex());
+          return true;
+        case keys::Command::kRowMenu:
+          // Shift+F10; the Menu key comes as the system's context-menu
+          // request, below.
+          if (keyinput::KeyOf(*press) == keys::Key::kMenu) break;
+          showRowMenu(rowMenuPlace());
+          return true;
+        default:
+          // The list's own edit key takes F2 with any modifiers; the table
+          // says which F2 renames.
+          if (place == keys::Place::kList && keyinput::KeyOf(*press) == keys::Key::kF2) return true;
+          break;
       }
       char key = TypedChar(*press);
       if (key == 0) break;
@@ -499,6 +510,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 // Find.
 
 void TForm1::find() { window_.find(); }
+
+// Preview.
+
+void TForm1::showPreview(window::Preview&& preview) {
+  auto* shown = new PreviewWindow(std::move(preview), this);
+  shown->show();
+  shown->activateWindow();
+}
 
 std::size_t TForm1::rowCount() const { return static_cast<std::size_t>(entries_->rowCount()); }
 

@@ -66,7 +66,6 @@ class TForm1 : public QWidget, private MainView {
   void find();
   FindDialog* findDialog() const { return findDialog_; }
   // Preview (F3): the selected entry in a window of its own (ui/PreviewWindow).
-  void preview();
   void showPreview(window::Preview&& preview) override;
 
  public slots:

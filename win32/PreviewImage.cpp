@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "window/preview/ImageBound.h"
 #include "window/preview/Pcx.h"
 
 namespace {
@@ -28,11 +29,6 @@ bool Get(ComPtr<T>& owner, Call call) {
   owner.reset(SUCCEEDED(result) ? raw : nullptr);
   if (FAILED(result) && raw != nullptr) raw->Release();
   return SUCCEEDED(result) && raw != nullptr;
-}
-
-bool FitsTheLimit(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX &&
-         width * height * 4 <= window::kMaxImageBytes;
 }
 
 // Whether pixels of `format` may be transparent; yes when WIC cannot say.
@@ -106,7 +102,7 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   // The frame decoded may be another than the one whose size the core read
   // (an icon's largest, say): its own size is checked again.
   UINT width = 0, height = 0;
-  if (FAILED(frame->GetSize(&width, &height)) || !FitsTheLimit(width, height)) return {};
+  if (FAILED(frame->GetSize(&width, &height)) || !window::FitsImageBound(width, height)) return {};
   WICPixelFormatGUID format{};
   if (FAILED(frame->GetPixelFormat(&format))) return {};
   if (format == GUID_WICPixelFormat24bppBGR) return Opaque24(*frame, width, height);
@@ -155,7 +151,7 @@ PreviewImage PreviewImage::Opaque24(IWICBitmapSource& frame, UINT width, UINT he
 
 PreviewImage PreviewImage::DecodePcx(const window::Preview& preview) {
   std::optional<window::DecodedImage> decoded = window::DecodePcx(preview.content.bytes);
-  if (!decoded || !FitsTheLimit(decoded->width, decoded->height)) return {};
+  if (!decoded) return {};  // the decoder holds its image to the bound
   void* bits = nullptr;
   PreviewImage image =
       Make(static_cast<int>(decoded->width), static_cast<int>(decoded->height), &bits);

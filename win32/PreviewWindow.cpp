@@ -1,14 +1,18 @@
 #include "win32/PreviewWindow.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <climits>
 #include <utility>
 
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
+#include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
+#include "window/preview/PreviewForm.h"
 #include "window/preview/PreviewRows.h"
 
 using lod::io::Widen;
@@ -19,10 +23,6 @@ constexpr wchar_t kFrameClass[] = L"ZorvikPreview";
 constexpr wchar_t kPaneClass[] = L"ZorvikPreviewPane";
 // Not 1 and 2: a notification of either would read as IDOK or IDCANCEL.
 constexpr int kPaneId = 10, kStatusId = 11;
-// The window's size as it opens, and the text's margin, at 96 dpi.
-constexpr int kWidth = 640, kHeight = 480, kMargin = 4;
-// What an arrow key moves a picture by, at 96 dpi.
-constexpr int kImageStep = 20;
 
 void Register(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HBRUSH background) {
   WNDCLASSEXW wc{};
@@ -62,20 +62,19 @@ PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, P
                              HWND mainWindow, int dpi)
     : owner_(owner), preview_(std::move(preview)), image_(std::move(image)), dpi_(dpi) {
   const std::span<const unsigned char> bytes(preview_.content.bytes);
-  if (image_) {
-    shown_ = Shown::kImage;
-  } else if (preview_.kind.kind == window::ContentKind::kText) {
-    shown_ = Shown::kText;
+  const window::Shown shown = window::ShownAs(preview_, static_cast<bool>(image_));
+  if (shown == window::Shown::kImage) {
+    view_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height()));
+  } else if (shown == window::Shown::kText) {
     auto rows = std::make_shared<const window::TextRows>(bytes, preview_.kind.encoding);
-    rowCount_ = rows->rowCount();
+    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount(), rows->widestRowColumns()));
     row_ = [rows](std::size_t i) { return rows->row(i); };
   } else {
-    // Hex: also an image that its decoder refused.
-    shown_ = Shown::kHex;
     auto rows = std::make_shared<const window::HexRows>(bytes);
-    rowCount_ = rows->rowCount();
+    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount(), window::HexRows::kRowColumns));
     row_ = [rows](std::size_t i) { return rows->row(i); };
   }
+  view_->setDpi(dpi_);
   if (image_) {
     imageDc_.reset(CreateCompatibleDC(nullptr));
     imageDcOld_ = SelectObject(imageDc_.get(), image_.bitmap());
@@ -85,7 +84,8 @@ PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, P
   Register(instance, kPaneClass, PaneProc, nullptr);
   CreateWindowExW(0, kFrameClass, Widen(preview_.title).c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                  layout::Scale(kWidth, dpi_), layout::Scale(kHeight, dpi_), mainWindow, nullptr,
+                  layout::Scale(previewform::kWidth, dpi_), layout::Scale(previewform::kHeight, dpi_),
+                  mainWindow, nullptr,
                   instance, this);
   if (hwnd_ == nullptr) throw lod::EInOutError(static_cast<int>(GetLastError()));
   CreateControls();
@@ -126,8 +126,8 @@ void PreviewWindow::SetFonts() {
   SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
   const TEXTMETRICW tm = MetricsOf(pane_, fixed_.get());
   lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
-  charWidth_ = std::max<int>(1, tm.tmAveCharWidth);
-  widest_ = 0;  // measured again as rows are drawn
+  view_->setDpi(dpi_);
+  view_->setCell(tm.tmAveCharWidth, lineHeight_);
   Arrange();
 }
 
@@ -186,8 +186,8 @@ LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(lastFocus_ != nullptr ? lastFocus_ : pane_);
       return 0;
     case WM_COMMAND:
-      // Esc, as the dialog manager hands it on.
-      if (LOWORD(wp) == IDCANCEL && lp == 0) DestroyWindow(hwnd);
+      // The dialog manager's IDCANCEL is Esc with a modifier held: the close
+      // key is the key table's, taken before the dialog manager sees it.
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
@@ -218,7 +218,7 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
     case WM_SIZE:
-      UpdateBars();
+      view_->setPage(LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
@@ -228,7 +228,7 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       OnWheel(GET_WHEEL_DELTA_WPARAM(wp), msg == WM_MOUSEHWHEEL,
-              (GET_KEYSTATE_WPARAM(wp) & MK_CONTROL) != 0);
+              (GET_KEYSTATE_WPARAM(wp) & MK_CONTROL) != 0, lp);
       return 0;
     case WM_VSCROLL:
       OnScroll(SB_VERT, LOWORD(wp));
@@ -250,82 +250,46 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(pane, msg, wp, lp);
 }
 
-long long PreviewWindow::contentWidth() const {
-  if (shown_ == Shown::kImage) return static_cast<long long>(image_.width()) * zoom_ / kOne;
-  return widest_ + 2 * layout::Scale(kMargin, dpi_);
-}
-
-long long PreviewWindow::contentHeight() const {
-  if (shown_ == Shown::kImage) return static_cast<long long>(image_.height()) * zoom_ / kOne;
-  return static_cast<long long>(rowCount_);
-}
-
-long long PreviewWindow::pageWidth() const {
-  RECT client{};
-  GetClientRect(pane_, &client);
-  return std::max<long long>(1, client.right);
-}
-
-long long PreviewWindow::pageHeight() const {
-  RECT client{};
-  GetClientRect(pane_, &client);
-  if (shown_ == Shown::kImage) return std::max<long long>(1, client.bottom);
-  return std::max<long long>(1, client.bottom / lineHeight_);
-}
-
-long long PreviewWindow::stepX() const {
-  return shown_ == Shown::kImage ? layout::Scale(kImageStep, dpi_) : charWidth_;
-}
-
-long long PreviewWindow::stepY() const {
-  return shown_ == Shown::kImage ? layout::Scale(kImageStep, dpi_) : 1;
-}
-
 void PreviewWindow::UpdateBars() {
   if (pane_ == nullptr) return;
   // Showing or hiding a bar resizes the pane, which comes back here.
   if (updatingBars_) return;
   updatingBars_ = true;
   for (int pass = 0; pass < 2; ++pass) {
-    x_ = std::clamp<long long>(x_, 0, std::max<long long>(0, contentWidth() - pageWidth()));
-    y_ = std::clamp<long long>(y_, 0, std::max<long long>(0, contentHeight() - pageHeight()));
+    const window::PreviewPane& v = pane();
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMax = Clamped(contentWidth() - 1);
-    info.nPage = static_cast<UINT>(Clamped(pageWidth()));
-    info.nPos = Clamped(x_);
+    info.nMax = Clamped(v.contentWidth() - 1);
+    info.nPage = static_cast<UINT>(Clamped(v.pageWidth()));
+    info.nPos = Clamped(v.x());
     SetScrollInfo(pane_, SB_HORZ, &info, TRUE);
-    info.nMax = Clamped(contentHeight() - 1);
-    info.nPage = static_cast<UINT>(Clamped(pageHeight()));
-    info.nPos = Clamped(y_);
+    info.nMax = Clamped(v.contentHeight() - 1);
+    info.nPage = static_cast<UINT>(Clamped(v.pageHeight()));
+    info.nPos = Clamped(v.y());
     SetScrollInfo(pane_, SB_VERT, &info, TRUE);
   }
   updatingBars_ = false;
 }
 
-void PreviewWindow::ScrollTo(long long x, long long y) {
-  x = std::clamp<long long>(x, 0, std::max<long long>(0, contentWidth() - pageWidth()));
-  y = std::clamp<long long>(y, 0, std::max<long long>(0, contentHeight() - pageHeight()));
-  if (x == x_ && y == y_) return;
-  x_ = x;
-  y_ = y;
+void PreviewWindow::showPlace() {
   UpdateBars();
-  InvalidateRect(pane_, nullptr, FALSE);
+  if (pane_ != nullptr) InvalidateRect(pane_, nullptr, FALSE);
 }
+
+void PreviewWindow::closePreview() { DestroyWindow(hwnd_); }
 
 void PreviewWindow::OnScroll(int bar, int code) {
   const bool vertical = bar == SB_VERT;
-  long long pos = vertical ? y_ : x_;
-  const long long step = vertical ? stepY() : stepX();
-  const long long page = vertical ? pageHeight() : pageWidth();
+  constexpr long long kFar = LLONG_MAX / 4;
+  window::PreviewPane& v = *view_;
   switch (code) {
-    case SB_LINEUP: pos -= step; break;
-    case SB_LINEDOWN: pos += step; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = LLONG_MAX / 2; break;
+    case SB_LINEUP: v.scrollLines(vertical, -1); break;
+    case SB_LINEDOWN: v.scrollLines(vertical, 1); break;
+    case SB_PAGEUP: v.scrollPages(vertical, -1); break;
+    case SB_PAGEDOWN: v.scrollPages(vertical, 1); break;
+    case SB_TOP: v.scrollTo(vertical ? v.x() : 0, vertical ? 0 : v.y()); break;
+    case SB_BOTTOM: v.scrollTo(vertical ? v.x() : kFar, vertical ? kFar : v.y()); break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       // The 32-bit position: the message's own has 16 bits.
@@ -333,88 +297,24 @@ void PreviewWindow::OnScroll(int bar, int code) {
       info.cbSize = sizeof info;
       info.fMask = SIF_TRACKPOS;
       GetScrollInfo(pane_, bar, &info);
-      pos = info.nTrackPos;
+      v.scrollTo(vertical ? v.x() : info.nTrackPos, vertical ? info.nTrackPos : v.y());
       break;
     }
-    default: return;
+    default: break;
   }
-  if (vertical)
-    ScrollTo(x_, pos);
-  else
-    ScrollTo(pos, y_);
 }
 
 bool PreviewWindow::OnKey(WPARAM key) {
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  constexpr long long kFar = LLONG_MAX / 2;
-  switch (key) {
-    case VK_UP: ScrollTo(x_, y_ - stepY()); return true;
-    case VK_DOWN: ScrollTo(x_, y_ + stepY()); return true;
-    case VK_LEFT: ScrollTo(x_ - stepX(), y_); return true;
-    case VK_RIGHT: ScrollTo(x_ + stepX(), y_); return true;
-    case VK_PRIOR: ScrollTo(x_, y_ - pageHeight()); return true;
-    case VK_NEXT: ScrollTo(x_, y_ + pageHeight()); return true;
-    // As in an editor: Home and End go to the rows' start and end, with
-    // Ctrl to the first and the last row.
-    case VK_HOME: ScrollTo(0, ctrl ? 0 : y_); return true;
-    case VK_END: ScrollTo(kFar, ctrl ? kFar : y_); return true;
-    case VK_OEM_PLUS:
-    case VK_ADD:
-      if (!ctrl || shown_ != Shown::kImage) return false;
-      Zoom(1);
-      return true;
-    case VK_OEM_MINUS:
-    case VK_SUBTRACT:
-      if (!ctrl || shown_ != Shown::kImage) return false;
-      Zoom(-1);
-      return true;
-  }
-  return false;
+  return view_->key(keyinput::KeyOf(key), keyinput::Held());
 }
 
-void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl) {
-  if (ctrl && !horizontal) {
-    if (shown_ != Shown::kImage) return;
-    wheelRest_ += delta;
-    while (wheelRest_ >= WHEEL_DELTA) {
-      wheelRest_ -= WHEEL_DELTA;
-      Zoom(1);
-    }
-    while (wheelRest_ <= -WHEEL_DELTA) {
-      wheelRest_ += WHEEL_DELTA;
-      Zoom(-1);
-    }
-    return;
-  }
+void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint) {
   UINT lines = 3;
   SystemParametersInfoW(horizontal ? SPI_GETWHEELSCROLLCHARS : SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  int& rest = horizontal ? hwheelRest_ : wheelRest_;
-  rest += delta;
-  const int notches = rest / WHEEL_DELTA;
-  rest -= notches * WHEEL_DELTA;
-  if (notches == 0) return;
-  if (horizontal) {
-    ScrollTo(x_ + notches * static_cast<long long>(lines) * stepX(), y_);
-  } else {
-    // Turning the wheel away goes up.
-    const long long by = lines == WHEEL_PAGESCROLL ? pageHeight() : static_cast<long long>(lines) * stepY();
-    ScrollTo(x_, y_ - notches * by);
-  }
-}
-
-void PreviewWindow::Zoom(int by) {
-  const int count = static_cast<int>(std::size(kZooms));
-  const int at = static_cast<int>(std::find(kZooms, kZooms + count, zoom_) - kZooms);
-  const int next = std::clamp(at + by, 0, count - 1);
-  if (kZooms[next] == zoom_) return;
-  // The point in the middle of the pane stays there.
-  const long long midX = (x_ + pageWidth() / 2) * kZooms[next] / zoom_;
-  const long long midY = (y_ + pageHeight() / 2) * kZooms[next] / zoom_;
-  zoom_ = kZooms[next];
-  x_ = midX - pageWidth() / 2;
-  y_ = midY - pageHeight() / 2;
-  UpdateBars();
-  InvalidateRect(pane_, nullptr, FALSE);
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  ScreenToClient(pane_, &at);
+  const int perNotch = lines == WHEEL_PAGESCROLL ? 0 : static_cast<int>(std::min<UINT>(lines, 1000));
+  view_->wheel(delta, horizontal, ctrl, perNotch, {at.x, at.y});
 }
 
 void PreviewWindow::OnPaint() {
@@ -423,25 +323,28 @@ void PreviewWindow::OnPaint() {
   RECT client{};
   GetClientRect(pane_, &client);
   HBRUSH background = GetSysColorBrush(COLOR_WINDOW);
-  const long long widestBefore = widest_;
-  if (shown_ == Shown::kImage) {
+  const window::PreviewPane& v = pane();
+  const long long x = v.x(), y = v.y();
+  if (v.shown() == Shown::kImage) {
     // Only the part of the picture on screen is drawn: its pixels, in
     // the picture's own units, and where they go.
-    const long long shownWidth = std::min<long long>(client.right, contentWidth() - x_);
-    const long long shownHeight = std::min<long long>(client.bottom, contentHeight() - y_);
+    constexpr long long kOne = 8;
+    const long long zoom = v.zoomEighths();
+    const long long shownWidth = std::min<long long>(client.right, v.contentWidth() - x);
+    const long long shownHeight = std::min<long long>(client.bottom, v.contentHeight() - y);
     if (shownWidth > 0 && shownHeight > 0) {
-      const long long sx = x_ * kOne / zoom_, sy = y_ * kOne / zoom_;
-      const long long sx1 = std::min<long long>(image_.width(), ((x_ + shownWidth) * kOne + zoom_ - 1) / zoom_);
-      const long long sy1 = std::min<long long>(image_.height(), ((y_ + shownHeight) * kOne + zoom_ - 1) / zoom_);
-      const long long dx = sx * zoom_ / kOne - x_, dy = sy * zoom_ / kOne - y_;
-      if (zoom_ == kOne) {
+      const long long sx = x * kOne / zoom, sy = y * kOne / zoom;
+      const long long sx1 = std::min<long long>(image_.width(), ((x + shownWidth) * kOne + zoom - 1) / zoom);
+      const long long sy1 = std::min<long long>(image_.height(), ((y + shownHeight) * kOne + zoom - 1) / zoom);
+      const long long dx = sx * zoom / kOne - x, dy = sy * zoom / kOne - y;
+      if (zoom == kOne) {
         BitBlt(dc, 0, 0, static_cast<int>(shownWidth), static_cast<int>(shownHeight), imageDc_.get(),
-               static_cast<int>(x_), static_cast<int>(y_), SRCCOPY);
+               static_cast<int>(x), static_cast<int>(y), SRCCOPY);
       } else {
-        SetStretchBltMode(dc, zoom_ < kOne ? HALFTONE : COLORONCOLOR);
+        SetStretchBltMode(dc, zoom < kOne ? HALFTONE : COLORONCOLOR);
         SetBrushOrgEx(dc, 0, 0, nullptr);
         StretchBlt(dc, static_cast<int>(dx), static_cast<int>(dy),
-                   static_cast<int>((sx1 - sx) * zoom_ / kOne), static_cast<int>((sy1 - sy) * zoom_ / kOne),
+                   static_cast<int>((sx1 - sx) * zoom / kOne), static_cast<int>((sy1 - sy) * zoom / kOne),
                    imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx1 - sx),
                    static_cast<int>(sy1 - sy), SRCCOPY);
       }
@@ -453,22 +356,18 @@ void PreviewWindow::OnPaint() {
     HGDIOBJ old = SelectObject(dc, fixed_.get());
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    const int margin = layout::Scale(kMargin, dpi_);
-    const long long first = y_ + ps.rcPaint.top / lineHeight_;
-    const long long last = y_ + (ps.rcPaint.bottom + lineHeight_ - 1) / lineHeight_;
+    const long long first = y + ps.rcPaint.top / lineHeight_;
+    const long long last = y + (ps.rcPaint.bottom + lineHeight_ - 1) / lineHeight_;
     for (long long i = first; i < last; ++i) {
-      const int top = static_cast<int>((i - y_) * lineHeight_);
+      const int top = static_cast<int>((i - y) * lineHeight_);
       RECT line{0, top, client.right, top + lineHeight_};
-      if (i >= static_cast<long long>(rowCount_)) {
+      if (i >= static_cast<long long>(v.rowCount())) {
         FillRect(dc, &line, background);
         continue;
       }
       const std::wstring text = Widen(row_(static_cast<std::size_t>(i)));
-      ExtTextOutW(dc, static_cast<int>(margin - x_), top, ETO_OPAQUE | ETO_CLIPPED, &line,
+      ExtTextOutW(dc, static_cast<int>(v.margin() - x), top, ETO_OPAQUE | ETO_CLIPPED, &line,
                   text.c_str(), static_cast<UINT>(text.size()), nullptr);
-      SIZE size{};
-      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-      widest_ = std::max<long long>(widest_, size.cx);
     }
     SelectObject(dc, old);
   }
@@ -478,8 +377,6 @@ void PreviewWindow::OnPaint() {
     DrawFocusRect(dc, &focus);
   }
   EndPaint(pane_, &ps);
-  // A wider row than any before lets the view go further right.
-  if (widest_ != widestBefore) UpdateBars();
 }
 
 PreviewWindows::~PreviewWindows() { windows_.clear(); }
@@ -502,7 +399,7 @@ bool PreviewWindows::PreTranslate(MSG& msg) {
   if (windows_.empty() || msg.hwnd == nullptr) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (Find(root) == nullptr) return false;
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+  if (keyinput::CommandOf(msg, keys::Place::kPreview) == keys::Command::kClose) {
     DestroyWindow(root);
     return true;
   }

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "win32/PreviewImage.h"
 #include "window/preview/Preview.h"
+#include "window/preview/PreviewPane.h"
 
 namespace window {
 class MainWindow;
@@ -23,15 +25,11 @@ class MainWindow;
 class PreviewWindows;
 
 // One preview window. Its content pane is a control of our own that draws
-// only what is on screen.
-class PreviewWindow {
+// only what is on screen, where the shared pane (window/preview/PreviewPane)
+// says the view is.
+class PreviewWindow : private window::PaneView {
  public:
-  enum class Shown { kImage, kText, kHex };
-
-  // Zoom steps, in eighths: from 1/8 to 16 times; kOne is 1:1, where a
-  // preview opens.
-  static constexpr int kOne = 8;
-  static constexpr int kZooms[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
+  using Shown = window::Shown;
 
   PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image, HWND mainWindow,
                 int dpi);
@@ -42,14 +40,14 @@ class PreviewWindow {
   HWND Handle() const { return hwnd_; }
   HWND Pane() const { return pane_; }
   HWND StatusLine() const { return status_; }
-  Shown shown() const { return shown_; }
+  Shown shown() const { return pane().shown(); }
   // The zoom in percent.
-  int zoom() const { return zoom_ * 100 / kOne; }
+  int zoom() const { return pane().zoomPercent(); }
   // The rows a text or hex dump has (0 for a picture), and the first one
   // on screen.
-  std::size_t rowCount() const { return rowCount_; }
-  long long top() const { return y_; }
-  long long left() const { return x_; }
+  std::size_t rowCount() const { return pane().rowCount(); }
+  long long top() const { return pane().y(); }
+  long long left() const { return pane().x(); }
 
  private:
   // The window procedures find the object, kept in the window at
@@ -66,24 +64,13 @@ class PreviewWindow {
   void Arrange();
   void OnPaint();
   bool OnKey(WPARAM key);
-  void OnWheel(int delta, bool horizontal, bool ctrl);
+  void OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint);
   void OnScroll(int bar, int code);
-  // Sets the zoom to step `step` of kZooms, keeping the middle of the pane
-  // where it was.
-  void Zoom(int by);
-  // Moves the view to (x, y), held within the content, and updates the
-  // scroll bars.
-  void ScrollTo(long long x, long long y);
   void UpdateBars();
-  // The content's size: pixels across; rows (text, hex) or pixels down.
-  long long contentWidth() const;
-  long long contentHeight() const;
-  // What one screen holds, in the same units.
-  long long pageWidth() const;
-  long long pageHeight() const;
-  // The lines the view moves by for one arrow key, in the same units.
-  long long stepX() const;
-  long long stepY() const;
+  // window::PaneView.
+  void showPlace() override;
+  void closePreview() override;
+  const window::PreviewPane& pane() const { return *view_; }
 
   struct GdiDeleter {
     void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
@@ -97,21 +84,16 @@ class PreviewWindow {
   PreviewWindows& owner_;
   window::Preview preview_;  // holds the bytes the rows are made from
   PreviewImage image_;
-  Shown shown_ = Shown::kHex;
-  // Row `i` of a text or hex dump; rowCount_ of them.
+  std::optional<window::PreviewPane> view_;  // where the view is
+  // Row `i` of a text or hex dump.
   std::function<std::string(std::size_t)> row_;
-  std::size_t rowCount_ = 0;
   HWND hwnd_ = nullptr, pane_ = nullptr, status_ = nullptr;
   HWND lastFocus_ = nullptr;  // the control to give the focus back to
   int dpi_ = 96;
   FontHandle fixed_, font_;
-  int lineHeight_ = 16, charWidth_ = 8;
+  int lineHeight_ = 16;
   DcHandle imageDc_;
   HGDIOBJ imageDcOld_ = nullptr;
-  int zoom_ = kOne;
-  long long x_ = 0, y_ = 0;  // the view's place in the content
-  long long widest_ = 0;     // the widest row drawn so far, in pixels
-  int wheelRest_ = 0, hwheelRest_ = 0;  // wheel turns short of a notch
   bool updatingBars_ = false;
 };
 
@@ -130,8 +112,8 @@ class PreviewWindows {
   // leaves the decoder.
   void Open(window::Preview&& preview, HWND mainWindow, int dpi);
   // Gives a message of the thread to the preview window it is for, before
-  // it is dispatched: Esc closes the window, and Tab, Enter and the arrows
-  // work as in a dialog. True when the message has been handled; false for
+  // it is dispatched: the key table's close key (Esc) closes the window, and
+  // Tab, Enter and the arrows work as in a dialog. True when the message has been handled; false for
   // a message of any other window.
   bool PreTranslate(MSG& msg);
   // Every preview takes input or none, as the main window does while a

@@ -20,10 +20,12 @@
 #include "archive/pattern.h"
 #include "archive/io/utf8.h"
 #include "win32/Accessible.h"
+#include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
+#include "window/Keys.h"
 #include "window/RowMenu.h"
 
 using lod::io::Narrow;
@@ -101,15 +103,6 @@ std::wstring GetText(HWND h) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
   return text;
-}
-
-// True for the keys that open the rows' menu, going down or coming up: the
-// Menu key and Shift+F10.
-bool IsRowMenuKey(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYUP &&
-      msg.message != WM_SYSKEYUP)
-    return false;
-  return msg.wParam == VK_APPS || (msg.wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000) != 0);
 }
 
 }  // namespace
@@ -540,44 +533,38 @@ bool TForm1::PreTranslate(MSG& msg) {
   if (findDialog_ != nullptr && findDialog_->PreTranslate(msg)) return true;
   if (previews_.PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
-  // Ctrl+F is Find, and no character, except in the in-place editor, whose
-  // keys are its own.
-  if (msg.message == WM_KEYDOWN && msg.wParam == 'F' && GetKeyState(VK_CONTROL) < 0 &&
-      GetKeyState(VK_MENU) >= 0 && ListView_GetEditControl(list_) == nullptr) {
-    find();
-    return true;
+  const keys::Place place = ListView_GetEditControl(list_) != nullptr ? keys::Place::kEditor
+                            : msg.hwnd == list_                      ? keys::Place::kList
+                                                                     : keys::Place::kControl;
+  switch (keyinput::CommandOf(msg, place)) {
+    case keys::Command::kFind:
+      find();
+      return true;
+    case keys::Command::kAbout:
+      window_.about();
+      return true;
+    case keys::Command::kPreview:
+      window_.preview();
+      return true;
+    case keys::Command::kRename: {
+      // The focused row when it is selected, else the first selected one.
+      int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
+      if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+      if (row >= 0) ListView_EditLabel(list_, row);
+      return true;
+    }
+    case keys::Command::kRowMenu:
+      OnRowMenu({-1, -1});
+      return true;
+    default:
+      break;
   }
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F3 && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_SHIFT) >= 0) {
-    // F3 looks at the selected entry; in the list's in-place editor it is
-    // the editor's key and does nothing.
-    if (ListView_GetEditControl(list_) != nullptr) return false;
-    window_.preview();
+  // The keys of the rows' menu coming up: the list does not see them, so it
+  // makes no second menu of them.
+  if (place == keys::Place::kList && (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
+      keys::CommandFor(place, keyinput::KeyOf(msg.wParam), keyinput::Held()) ==
+          keys::Command::kRowMenu)
     return true;
-  }
-  if (msg.hwnd == list_ && IsRowMenuKey(msg)) {
-    // The Menu key and Shift+F10 open the rows' menu when they go down; the
-    // list does not see them, so it makes no second menu when they come up.
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) OnRowMenu({-1, -1});
-    return true;
-  }
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F2 && msg.hwnd == list_) {
-    // F2 edits the name of the selected row in place: the focused row when
-    // it is selected, else the first selected one.
-    int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
-    if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-    if (row >= 0) ListView_EditLabel(list_, row);
-    return true;
-  }
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
-    // F1 opens About from any control; the list's in-place editor keeps its
-    // keys. With Shift, Ctrl or Alt it is no command of ours.
-    if (msg.hwnd == ListView_GetEditControl(list_)) return false;
-    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
-      return false;
-    window_.about();
-    return true;
-  }
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
     HWND target = msg.hwnd;
     HWND editor = ListView_GetEditControl(list_);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/bytes.h"
+
 namespace lod {
 
 // Header.
@@ -31,14 +33,5 @@ inline constexpr unsigned char kPackedMagic[2] = {0x78, 0x9C};
 // never changes which file an entry could be written to, and a catalog whose
 // names all run on for megabytes still loads in bounded memory and time.
 inline constexpr std::size_t kMaxNameLength = 1024;
-
-inline std::uint16_t DecodeU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline std::uint32_t DecodeU32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace lod

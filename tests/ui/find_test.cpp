@@ -62,6 +62,7 @@ class FindTest : public QObject {
   void ctrlFInTheEditorIsTheEditors();
   void enterInTheFieldIsNextHoweverTheDialogWasClosed_data();
   void enterInTheFieldIsNextHoweverTheDialogWasClosed();
+  void commandKeysTakeExactlyTheirModifiers();
   void aModalDialogOfTheWindowBlocksFind();
   void typeAheadMovesTheCurrentRow();
   void aSelectionOfManyRangesAndBack();
@@ -91,6 +92,30 @@ void FindTest::init() {
 }
 
 void FindTest::cleanup() { form_.reset(); }
+
+// The key table's modifiers, through the window's own event loop: with one
+// more modifier a key is no command (as on Windows, where the same table is
+// read).
+void FindTest::commandKeysTakeExactlyTheirModifiers() {
+  QTreeView* list = form_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  Type(Qt::Key_F, {}, Qt::ControlModifier | Qt::ShiftModifier);
+  Type(Qt::Key_F3, {}, Qt::ShiftModifier);
+  Type(Qt::Key_F1, {}, Qt::ControlModifier);
+  Type(Qt::Key_F2, {}, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QCOMPARE(form_->findDialog(), nullptr);
+  QVERIFY(!list->findChild<QLineEdit*>() || !list->findChild<QLineEdit*>()->isVisible());
+  QVERIFY(dialogs_.log.empty());
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }),
+           1);
+  // Exactly F2 renames.
+  Type(Qt::Key_F2);
+  QLineEdit* editor = list->findChild<QLineEdit*>();
+  QVERIFY(editor && editor->isVisible());
+  QCOMPARE(editor->text(), QStringLiteral("readme.txt"));
+}
 
 void FindTest::ctrlFFindsByKeyboardAlone() {
   QTreeView* list = form_->ListView1;

@@ -121,6 +121,7 @@ class PreviewTest : public QObject {
   void f3NeedsExactlyOneRow_data();
   void f3NeedsExactlyOneRow();
   void f3DuringAnEditDoesNothing();
+  void keysMoveTheRows();
   void imagesAtOneToOneAndZoomed_data();
   void imagesAtOneToOneAndZoomed();
   void hostileImagesShowAsHex_data();
@@ -260,6 +261,37 @@ void PreviewTest::f3DuringAnEditDoesNothing() {
   QCOMPARE(editor->text(), QStringLiteral("a.txt"));
 }
 
+// Home/End and Ctrl+Home/End reach the shared pane through the window's own
+// event loop, and its scroll bars follow.
+void PreviewTest::keysMoveTheRows() {
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + std::string(300, 'x') + "\n";
+  open(LodBuilder().Add("long.txt", lines));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->rowsView());
+  PreviewPaneWidget* rows = p->rowsView();
+  const window::PreviewPane& place = rows->place();
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(place.y(), 300 - place.pageHeight());
+  QVERIFY(place.x() > 0);
+  QCOMPARE(rows->verticalScrollBar()->value(), static_cast<int>(place.y()));
+  QCOMPARE(rows->horizontalScrollBar()->value(), static_cast<int>(place.x()));
+  SystemKey(p, Qt::Key_Home);
+  QCOMPARE(place.x(), 0);
+  QCOMPARE(place.y(), 300 - place.pageHeight());
+  SystemKey(p, Qt::Key_End);
+  QVERIFY(place.x() > 0);
+  SystemKey(p, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(place.y(), 0);
+  QCOMPARE(place.x(), 0);
+  // A drag of the bar moves the pane.
+  rows->verticalScrollBar()->setValue(7);
+  QCOMPARE(place.y(), 7);
+  QCOMPARE(rows->topRow(), std::size_t{7});
+  QVERIFY(dialogs_.log.empty());
+}
+
 void PreviewTest::imagesAtOneToOneAndZoomed_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::addColumn<QImage>("expected");
@@ -284,29 +316,30 @@ void PreviewTest::imagesAtOneToOneAndZoomed() {
   PreviewWindow* p = previewRow(0);
   QVERIFY(p);
   QVERIFY(p->imageView());
-  ImageView* image = p->imageView();
+  PreviewPaneWidget* image = p->imageView();
   if (!expected.isNull()) {
     QCOMPARE(image->image().convertToFormat(QImage::Format_RGB32), expected);
   } else {
     QCOMPARE(image->image().size(), QSize(8, 8));
   }
-  QCOMPARE(image->zoom(), 1.0);
-  QCOMPARE(image->size(), image->image().size());
+  const window::PreviewPane& place = image->place();
+  QCOMPARE(place.zoomPercent(), 100);
+  QCOMPARE(place.contentWidth(), image->image().width());
+  QCOMPARE(place.contentHeight(), image->image().height());
 
+  // The keys and the wheel reach the shared pane (window/preview/PreviewPane,
+  // where the zoom series is tested) through the window's own event loop.
   QVERIFY(Activate(p));
   SystemKey(p, Qt::Key_Plus, Qt::ControlModifier);
-  QCOMPARE(image->zoom(), 2.0);
+  QCOMPARE(place.zoomPercent(), 150);
   SystemKey(p, Qt::Key_Equal, Qt::ControlModifier);
-  QCOMPARE(image->zoom(), 4.0);
-  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
-  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
-  SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
-  QCOMPARE(image->zoom(), 0.5);
-  QCOMPARE(image->size(),
-           QSize((image->image().width() + 1) / 2, (image->image().height() + 1) / 2));
+  QCOMPARE(place.zoomPercent(), 200);
+  for (int i = 0; i < 4; ++i) SystemKey(p, Qt::Key_Minus, Qt::ControlModifier);
+  QCOMPARE(place.zoomPercent(), 50);
+  QCOMPARE(place.contentWidth(), std::max(1, image->image().width() / 2));
 
   // Ctrl+wheel over the picture zooms; the wheel alone does not.
-  QWidget* viewport = p->findChild<QScrollArea*>()->viewport();
+  QWidget* viewport = image->viewport();
   const auto wheel = [&](Qt::KeyboardModifiers mods, int delta) {
     const QPointF at(2, 2);
     QCoreApplication::postEvent(
@@ -315,13 +348,13 @@ void PreviewTest::imagesAtOneToOneAndZoomed() {
     QCoreApplication::processEvents();
   };
   wheel(Qt::ControlModifier, 120);
-  QCOMPARE(image->zoom(), 1.0);
+  QCOMPARE(place.zoomPercent(), 75);
   wheel(Qt::NoModifier, 120);
-  QCOMPARE(image->zoom(), 1.0);
+  QCOMPARE(place.zoomPercent(), 75);
   for (int i = 0; i < 10; ++i) wheel(Qt::ControlModifier, -120);
-  QCOMPARE(image->zoom(), 0.125);  // the smallest step
-  for (int i = 0; i < 12; ++i) wheel(Qt::ControlModifier, 120);
-  QCOMPARE(image->zoom(), 16.0);  // the largest
+  QCOMPARE(place.zoomEighths(), 1);  // the smallest step
+  for (int i = 0; i < 14; ++i) wheel(Qt::ControlModifier, 120);
+  QCOMPARE(place.zoomPercent(), 1600);  // the largest
   p->grab();  // drawn at the largest zoom
 }
 

@@ -163,6 +163,39 @@ TEST_F(KeyboardTest, AfterEveryCommandTheFocusIsOnAnEnabledControlAndEscAsks) {
   }
 }
 
+// A key pressed with two modifiers held.
+void KeyWithTwo(WORD first, WORD second, WORD vk) {
+  INPUT in[6] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[5].ki.wVk = first;
+  in[1].ki.wVk = in[4].ki.wVk = second;
+  in[2].ki.wVk = in[3].ki.wVk = vk;
+  in[3].ki.dwFlags = in[4].ki.dwFlags = in[5].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(6, in, sizeof(INPUT));
+}
+
+// The key table's modifiers, through the program's own message loop: with
+// one more modifier a key is no command (as on Linux, where the same table
+// is read). Ctrl+Shift+F used to open Find here.
+TEST_F(KeyboardTest, CommandKeysTakeExactlyTheirModifiers) {
+  load(3);
+  select(0);
+  SetFocus(list);
+  KeyWithTwo(VK_CONTROL, VK_SHIFT, 'F');
+  win32test::KeyWith(VK_SHIFT, VK_F3);
+  win32test::KeyWith(VK_CONTROL, VK_F1);
+  win32test::KeyWith(VK_CONTROL, VK_F2);
+  Pump(form);
+  EXPECT_EQ(form.findDialog(), nullptr);
+  EXPECT_EQ(form.Previews().size(), 0u);
+  EXPECT_EQ(ListView_GetEditControl(list), nullptr);
+  EXPECT_TRUE(dialogs.log.empty());
+  // Exactly Ctrl+F finds.
+  win32test::KeyWith(VK_CONTROL, 'F');
+  Pump(form);
+  EXPECT_NE(form.findDialog(), nullptr);
+}
+
 TEST_F(KeyboardTest, F2RenamesTheSelectedRow) {
   load(3);
   select(1);

@@ -250,6 +250,15 @@ TEST_F(PreviewTest, EscAndTheCloseBoxCloseTheViewWithoutTheQuestion) {
     EXPECT_TRUE(dialogs.log.empty());
     EXPECT_EQ(quits, 0);
   }
+  // Esc with a modifier is no key of the preview's (as on Linux).
+  PreviewWindow* kept = f3({0});
+  ASSERT_NE(kept, nullptr);
+  win32test::KeyWith(VK_SHIFT, VK_ESCAPE);
+  Pump(form);
+  EXPECT_EQ(form.Previews().size(), 1u);
+  EXPECT_TRUE(dialogs.log.empty());
+  DestroyWindow(kept->Handle());
+  Pump(form);
   // From the status line too.
   PreviewWindow* view = f3({0});
   ASSERT_NE(view, nullptr);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "window/preview/PreviewKind.h"
+#include "archive/bytes.h"
+#include "window/preview/ImageBound.h"
 
 namespace window {
 
@@ -26,10 +27,6 @@ constexpr std::size_t kPaletteSize = 1 + 256 * 3;
 constexpr unsigned kRunFlag = 0xc0;
 constexpr std::size_t kMaxRun = 0x3f;
 
-std::uint32_t Le16(std::span<const unsigned char> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8);
-}
-
 std::optional<DecodedImage> Refuse(std::string* error, const char* why) {
   if (error != nullptr) *error = why;
   return std::nullopt;
@@ -43,14 +40,15 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const unsigned char> file) {
     return std::nullopt;
   const unsigned planes = file[kPlanes];
   if (planes != 1 && planes != 3) return std::nullopt;
-  const std::uint32_t xmin = Le16(file, kWindow), ymin = Le16(file, kWindow + 2);
-  const std::uint32_t xmax = Le16(file, kWindow + 4), ymax = Le16(file, kWindow + 6);
+  const unsigned char* window = file.data() + kWindow;
+  const std::uint32_t xmin = lod::DecodeU16(window), ymin = lod::DecodeU16(window + 2);
+  const std::uint32_t xmax = lod::DecodeU16(window + 4), ymax = lod::DecodeU16(window + 6);
   if (xmax < xmin || ymax < ymin) return std::nullopt;
   PcxHeader h;
   h.width = xmax - xmin + 1;
   h.height = ymax - ymin + 1;
   h.planes = planes;
-  h.bytesPerLine = Le16(file, kBytesPerLine);
+  h.bytesPerLine = lod::DecodeU16(file.data() + kBytesPerLine);
   if (h.bytesPerLine < h.width) return std::nullopt;
   return h;
 }
@@ -58,8 +56,7 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const unsigned char> file) {
 std::optional<DecodedImage> DecodePcx(std::span<const unsigned char> file, std::string* error) {
   const std::optional<PcxHeader> h = ReadPcxHeader(file);
   if (!h) return Refuse(error, "not a PCX image of 8 bits a plane in 1 or 3 planes");
-  const std::uint64_t pixels = std::uint64_t{h->width} * h->height;
-  if (pixels > kMaxImageBytes / 4) return Refuse(error, "image too large");
+  if (!FitsImageBound(h->width, h->height)) return Refuse(error, "image too large");
 
   std::span<const unsigned char> data = file.subspan(kPcxHeaderSize);
   std::span<const unsigned char> palette;
@@ -82,7 +79,7 @@ std::optional<DecodedImage> DecodePcx(std::span<const unsigned char> file, std::
   DecodedImage image;
   image.width = h->width;
   image.height = h->height;
-  image.pixels.resize(static_cast<std::size_t>(pixels));
+  image.pixels.resize(std::size_t{h->width} * h->height);
   std::vector<unsigned char> scan(line);
 
   std::size_t in = 0;

@@ -7,6 +7,7 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "window/preview/PreviewForm.h"
 
 namespace window {
 
@@ -20,8 +21,9 @@ struct LimitReached {};
 
 // "64 МиБ" for the limit, its size in bytes otherwise.
 std::string LimitText(std::size_t limit) {
-  if (limit % (1024 * 1024) == 0) return std::to_string(limit / (1024 * 1024)) + " МиБ";
-  return std::to_string(limit) + " байт";
+  using namespace previewform;
+  if (limit % (1024 * 1024) == 0) return std::to_string(limit / (1024 * 1024)) + kMebibytes;
+  return std::to_string(limit) + kBytes;
 }
 
 }  // namespace
@@ -76,19 +78,18 @@ EntryContent ReadEntryContent(const lod::TLODCatRec& rec, const std::string& arc
 }
 
 std::string PreviewStatus(const EntryContent& c) {
-  const std::string stored = std::to_string(c.storedSize) + " байт";
-  std::string text = !c.error.empty() ? "Упакован: " + stored + "; распаковать не удалось: " + c.error
-                     : c.packed ? "Упакован: " + stored + ", распакован: " + (c.cut ? "больше " : "") +
-                                      std::to_string(c.bytes.size()) + " байт"
-                                : "Не упакован: " + stored;
-  if (c.cut)
-    text += "; показаны первые " + LimitText(c.bytes.size()) +
-            ", остальное не прочитано и не проверено";
+  using namespace previewform;
+  const std::string stored = std::to_string(c.storedSize) + kBytes;
+  std::string text = !c.error.empty() ? kPacked + stored + kRefused + c.error
+                     : c.packed ? kPacked + stored + kInflated + (c.cut ? kMoreThan : "") +
+                                      std::to_string(c.bytes.size()) + kBytes
+                                : kNotPacked + stored;
+  if (c.cut) text += kCutAt + LimitText(c.bytes.size()) + kRestUnread;
   return text + ".";
 }
 
 std::string PreviewTitle(const std::string& caption) {
-  return "Просмотр - " + lod::Printable(caption);
+  return previewform::kTitle + lod::Printable(caption);
 }
 
 Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,

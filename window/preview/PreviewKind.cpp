@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "archive/bytes.h"
 #include "window/preview/Pcx.h"
 
 namespace window {
@@ -16,14 +17,11 @@ struct Size {
   std::uint64_t height;
 };
 
-std::uint32_t Le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t Le32(Bytes b, std::size_t at) {
-  return Le16(b, at) | (static_cast<std::uint32_t>(Le16(b, at + 2)) << 16);
-}
-std::uint32_t Be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-std::uint32_t Be32(Bytes b, std::size_t at) {
-  return (static_cast<std::uint32_t>(Be16(b, at)) << 16) | Be16(b, at + 2);
-}
+// The readers take a place the caller has checked to be within `b`.
+std::uint32_t Le16(Bytes b, std::size_t at) { return lod::DecodeU16(b.data() + at); }
+std::uint32_t Le32(Bytes b, std::size_t at) { return lod::DecodeU32(b.data() + at); }
+std::uint32_t Be16(Bytes b, std::size_t at) { return lod::DecodeBigU16(b.data() + at); }
+std::uint32_t Be32(Bytes b, std::size_t at) { return lod::DecodeBigU32(b.data() + at); }
 
 bool StartsWith(Bytes b, const char* signature, std::size_t n) {
   return b.size() >= n && std::memcmp(b.data(), signature, n) == 0;
@@ -188,8 +186,7 @@ Classification Classify(std::span<const unsigned char> content, bool cut) {
     const std::optional<Size> size = s.size(content);
     if (!size) continue;
     // Too large or empty: hex, and no decoder is asked.
-    if (size->width == 0 || size->height == 0 || size->width * size->height > kMaxImageBytes / 4)
-      return c;
+    if (!FitsImageBound(size->width, size->height)) return c;
     c.kind = ContentKind::kImage;
     c.format = s.format;
     c.width = static_cast<std::uint32_t>(size->width);

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace window {
+#include "window/preview/ImageBound.h"
 
-// The most pixel memory an image may need, at 4 bytes a pixel, to be shown
-// as an image; a larger declared size is shown as hex, so that a hostile
-// header cannot make a decoder allocate more.
-inline constexpr std::uint64_t kMaxImageBytes = 256u * 1024 * 1024;
+namespace window {
 
 enum class ContentKind { kImage, kText, kHex };
 enum class ImageFormat { kNone, kBmp, kPng, kJpeg, kGif, kIco, kPcx };

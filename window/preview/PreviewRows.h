@@ -52,6 +52,10 @@ class TextRows {
 class HexRows {
  public:
   static constexpr std::size_t kBytesPerRow = 16;
+  // A row's width in characters: the offset, a space, each byte as a space
+  // and two digits with one more space after the eighth, two spaces, and
+  // each byte as a character.
+  static constexpr std::size_t kRowColumns = 8 + 1 + 3 * kBytesPerRow + 1 + 2 + kBytesPerRow;
 
   explicit HexRows(std::span<const unsigned char> content) : bytes_(content) {}
   std::size_t rowCount() const { return (bytes_.size() + kBytesPerRow - 1) / kBytesPerRow; }

@@ -1,0 +1,93 @@
+// The one key table: each command's key with exactly its modifiers, where it
+// holds, and the in-place editor keeping every key.
+#include <gtest/gtest.h>
+
+#include "window/Keys.h"
+
+using keys::Command;
+using keys::Key;
+using keys::Place;
+
+namespace {
+
+struct Case {
+  const char* name;
+  Place place;
+  Key key;
+  keys::Modifiers modifiers;
+  Command expected;
+};
+
+constexpr keys::Modifiers kShift = keys::kShift, kCtrl = keys::kCtrl, kAlt = keys::kAlt;
+
+const Case kCases[] = {
+    {"Ctrl+F in the list", Place::kList, Key::kF, kCtrl, Command::kFind},
+    {"Ctrl+F on a button", Place::kControl, Key::kF, kCtrl, Command::kFind},
+    {"Ctrl+Shift+F", Place::kList, Key::kF, kCtrl | kShift, Command::kNone},
+    {"Ctrl+Alt+F", Place::kControl, Key::kF, kCtrl | kAlt, Command::kNone},
+    {"F alone", Place::kList, Key::kF, keys::kNone, Command::kNone},
+    {"F1 on a button", Place::kControl, Key::kF1, keys::kNone, Command::kAbout},
+    {"Shift+F1", Place::kList, Key::kF1, kShift, Command::kNone},
+    {"Ctrl+F1", Place::kList, Key::kF1, kCtrl, Command::kNone},
+    {"F3 in the list", Place::kList, Key::kF3, keys::kNone, Command::kPreview},
+    {"F3 on a button", Place::kControl, Key::kF3, keys::kNone, Command::kPreview},
+    {"Ctrl+F3", Place::kList, Key::kF3, kCtrl, Command::kNone},
+    {"Shift+F3", Place::kList, Key::kF3, kShift, Command::kNone},
+    {"F2 in the list", Place::kList, Key::kF2, keys::kNone, Command::kRename},
+    {"F2 on a button", Place::kControl, Key::kF2, keys::kNone, Command::kNone},
+    {"Ctrl+F2", Place::kList, Key::kF2, kCtrl, Command::kNone},
+    {"Shift+F10 in the list", Place::kList, Key::kF10, kShift, Command::kRowMenu},
+    {"Shift+F10 on a button", Place::kControl, Key::kF10, kShift, Command::kNone},
+    {"F10 alone", Place::kList, Key::kF10, keys::kNone, Command::kNone},
+    {"Menu key in the list", Place::kList, Key::kMenu, keys::kNone, Command::kRowMenu},
+    // The main window's keys do nothing in a preview, the preview's nothing
+    // in the main window.
+    {"F3 in a preview", Place::kPreview, Key::kF3, keys::kNone, Command::kNone},
+    {"Ctrl+F in a preview", Place::kPreview, Key::kF, kCtrl, Command::kNone},
+    {"Ctrl+plus in the list", Place::kList, Key::kPlus, kCtrl, Command::kNone},
+    {"Down in the list", Place::kList, Key::kDown, keys::kNone, Command::kNone},
+    {"Esc in the list (a character, not a command)", Place::kList, Key::kEscape, keys::kNone,
+     Command::kNone},
+    // The preview's.
+    {"Esc in a preview", Place::kPreview, Key::kEscape, keys::kNone, Command::kClose},
+    {"Shift+Esc in a preview", Place::kPreview, Key::kEscape, kShift, Command::kNone},
+    {"Up", Place::kPreview, Key::kUp, keys::kNone, Command::kLineUp},
+    {"Down", Place::kPreview, Key::kDown, keys::kNone, Command::kLineDown},
+    {"Left", Place::kPreview, Key::kLeft, keys::kNone, Command::kColumnLeft},
+    {"Right", Place::kPreview, Key::kRight, keys::kNone, Command::kColumnRight},
+    {"PgUp", Place::kPreview, Key::kPageUp, keys::kNone, Command::kPageUp},
+    {"PgDn", Place::kPreview, Key::kPageDown, keys::kNone, Command::kPageDown},
+    {"Home", Place::kPreview, Key::kHome, keys::kNone, Command::kRowStart},
+    {"End", Place::kPreview, Key::kEnd, keys::kNone, Command::kRowEnd},
+    {"Ctrl+Home", Place::kPreview, Key::kHome, kCtrl, Command::kFirstRow},
+    {"Ctrl+End", Place::kPreview, Key::kEnd, kCtrl, Command::kLastRow},
+    {"Shift+End", Place::kPreview, Key::kEnd, kShift, Command::kNone},
+    {"Ctrl+plus", Place::kPreview, Key::kPlus, kCtrl, Command::kZoomIn},
+    {"Ctrl+Shift+plus", Place::kPreview, Key::kPlus, kCtrl | kShift, Command::kZoomIn},
+    {"plus alone", Place::kPreview, Key::kPlus, keys::kNone, Command::kNone},
+    {"Ctrl+minus", Place::kPreview, Key::kMinus, kCtrl, Command::kZoomOut},
+    {"Ctrl+Shift+minus", Place::kPreview, Key::kMinus, kCtrl | kShift, Command::kNone},
+    {"Ctrl+Alt+minus", Place::kPreview, Key::kMinus, kCtrl | kAlt, Command::kNone},
+    {"another key", Place::kPreview, Key::kOther, keys::kNone, Command::kNone},
+};
+
+TEST(KeysTest, EachCommandHasItsKeyWithExactlyItsModifiers) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys::CommandFor(c.place, c.key, c.modifiers), c.expected);
+  }
+}
+
+// Every key of ours, pressed while a row's name is being typed, is the
+// editor's.
+TEST(KeysTest, TheInPlaceEditorKeepsEveryKey) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keys::CommandFor(Place::kEditor, c.key, c.modifiers), Command::kNone);
+  }
+  // The same keys outside it are commands: the editor is what stops them.
+  EXPECT_EQ(keys::CommandFor(Place::kList, Key::kF1, keys::kNone), Command::kAbout);
+  EXPECT_EQ(keys::CommandFor(Place::kList, Key::kF, kCtrl), Command::kFind);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "window/Keys.h"
+
+namespace keys {
+
+namespace {
+
+// Where a binding holds.
+enum class Scope {
+  kMainWindow,  // any control of the main window
+  kList,
+  kPreview,
+};
+
+struct Binding {
+  Key key;
+  Modifiers modifiers;
+  Scope scope;
+  Command command;
+};
+
+constexpr Binding kBindings[] = {
+    {Key::kF, kCtrl, Scope::kMainWindow, Command::kFind},
+    {Key::kF1, kNone, Scope::kMainWindow, Command::kAbout},
+    {Key::kF3, kNone, Scope::kMainWindow, Command::kPreview},
+    {Key::kF2, kNone, Scope::kList, Command::kRename},
+    {Key::kF10, kShift, Scope::kList, Command::kRowMenu},
+    {Key::kMenu, kNone, Scope::kList, Command::kRowMenu},
+
+    {Key::kEscape, kNone, Scope::kPreview, Command::kClose},
+    {Key::kUp, kNone, Scope::kPreview, Command::kLineUp},
+    {Key::kDown, kNone, Scope::kPreview, Command::kLineDown},
+    {Key::kLeft, kNone, Scope::kPreview, Command::kColumnLeft},
+    {Key::kRight, kNone, Scope::kPreview, Command::kColumnRight},
+    {Key::kPageUp, kNone, Scope::kPreview, Command::kPageUp},
+    {Key::kPageDown, kNone, Scope::kPreview, Command::kPageDown},
+    // As in an editor: Home and End go to the rows' start and end, with
+    // Ctrl to the first and the last row.
+    {Key::kHome, kNone, Scope::kPreview, Command::kRowStart},
+    {Key::kEnd, kNone, Scope::kPreview, Command::kRowEnd},
+    {Key::kHome, kCtrl, Scope::kPreview, Command::kFirstRow},
+    {Key::kEnd, kCtrl, Scope::kPreview, Command::kLastRow},
+    // On many layouts '+' is typed with Shift.
+    {Key::kPlus, kCtrl, Scope::kPreview, Command::kZoomIn},
+    {Key::kPlus, kCtrl | kShift, Scope::kPreview, Command::kZoomIn},
+    {Key::kMinus, kCtrl, Scope::kPreview, Command::kZoomOut},
+};
+
+bool Holds(Scope scope, Place place) {
+  switch (scope) {
+    case Scope::kMainWindow:
+      return place == Place::kControl || place == Place::kList;
+    case Scope::kList:
+      return place == Place::kList;
+    case Scope::kPreview:
+      return place == Place::kPreview;
+  }
+  return false;
+}
+
+}  // namespace
+
+Command CommandFor(Place place, Key key, Modifiers modifiers) {
+  // The in-place editor keeps every key: none of ours runs while a name is
+  // being typed.
+  if (place == Place::kEditor) return Command::kNone;
+  for (const Binding& b : kBindings)
+    if (b.key == key && b.modifiers == modifiers && Holds(b.scope, place)) return b.command;
+  return Command::kNone;
+}
+
+}  // namespace keys
