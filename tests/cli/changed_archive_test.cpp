@@ -1,7 +1,7 @@
-// extract, cat and test against an archive that changes while they run: a
-// change of its bytes, between reading the catalog and the entries or while
-// the entries are read, fails every entry not yet written, at any number of
-// jobs alike; a new file put at the path by a rename is not read at all (the
+// extract, cat, test and list --long against an archive that changes while
+// they run: a change of its bytes, between reading the catalog and the
+// entries or while the entries are read, fails every entry not yet written,
+// at any number of jobs alike, and list --long shows nothing; a new file put at the path by a rename is not read at all (the
 // command reads on from the file it opened); and changes that touch no byte
 // (a rename, a link, a chmod …) change nothing.
 #include <gtest/gtest.h>
@@ -65,6 +65,12 @@ std::vector<Change> Changes() {
     const std::string at = when == ReadPoint::kCatalogRead ? " after the catalog" : " during the reads";
     changes.push_back({"rewritten in place" + at, when,
                        [](const std::string& p) { lodtest::RewriteInPlace(p, Repacked()); }, Expect::kFails});
+    changes.push_back({"truncated" + at, when,
+                       [](const std::string& p) {
+                         fs::resize_file(p, fs::file_size(p) / 2);
+                         lodtest::LaterModificationTime(p);
+                       },
+                       Expect::kFails});
     changes.push_back({"grown" + at, when,
                        [](const std::string& p) {
                          std::ofstream(p, std::ios::binary | std::ios::app) << "more";
@@ -116,6 +122,13 @@ TEST_F(ChangedArchive, EveryKindOfChangeForEveryCommand) {
     failed += "zorvik-cli: " + name + ": Archive changed while it was read.\n";
     tested += name + ": Archive changed while it was read.\n";
   }
+  // What list --long shows of the archive left alone: every entry readable.
+  WriteFile(archive, Original());
+  const Result listed = Cli({"list", "--long", archive});
+  const Result listedJson = Cli({"list", "--long", "--json", archive});
+  ASSERT_EQ(listed.status, 0);
+  ASSERT_EQ(listed.out.find('?'), std::string::npos) << listed.out;
+  ASSERT_NE(listed.out.find("yes"), std::string::npos) << listed.out;
   for (const Change& c : Changes()) {
     SCOPED_TRACE(c.what);
     const bool fails = c.expect == Expect::kFails;
@@ -141,6 +154,18 @@ TEST_F(ChangedArchive, EveryKindOfChangeForEveryCommand) {
     EXPECT_EQ(test.status, fails ? 1 : 0);
     EXPECT_EQ(test.out, fails ? tested + "6 entries tested, 6 failed\n" : "6 entries tested, 0 failed\n");
     EXPECT_EQ(test.err, "");
+
+    // list reads the entries' first bytes only with --long; the hook sees the
+    // catalog read, not those reads.
+    if (c.when != ReadPoint::kCatalogRead) continue;
+    for (const Result* unchanged : {&listed, &listedJson}) {
+      std::vector<std::string> args = {"list", "--long", archive};
+      if (unchanged == &listedJson) args.insert(args.begin() + 1, "--json");
+      const Result list = RunWith(c, args);
+      EXPECT_EQ(list.status, fails ? 1 : 0);
+      EXPECT_EQ(list.out, fails ? "" : unchanged->out);
+      EXPECT_EQ(list.err, fails ? "zorvik-cli: Archive changed while it was read.\n" : "");
+    }
   }
 }
 
