@@ -2,7 +2,11 @@
 // to a hidden temporary file) by the workers or by the main thread, and
 // committed under its name by the main thread strictly in catalog order. So
 // the files, and where a failure stops the run, are those of a serial run
-// whatever the number of threads.
+// whatever the number of threads, on an archive that does not change. One
+// that changes fails every entry not yet committed: each entry read ahead is
+// checked once more right before its commit, so every file written was read
+// from the unchanged archive; a serial run, which reads each entry right
+// before its commit, may have written more of them before the change came.
 //
 // Limits must not make a difference either: the entries held ahead never
 // outnumber the files the process may still open, and an entry that fails
