@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/codepage.h"
 
@@ -130,6 +132,23 @@ inline std::size_t CharStartBefore(std::string_view s, std::size_t end) {
   return end - 1;
 }
 
+// The characters whose masks a part between stars keeps in a table: ASCII,
+// and U+0400 to U+045F, where code page 1251 has its Cyrillic letters.
+constexpr std::size_t kAsciiChars = 0x80;
+constexpr char32_t kCyrillicFrom = 0x0400;
+constexpr std::size_t kMaskedChars = kAsciiChars + 0x60;
+constexpr std::size_t kNoSlot = SIZE_MAX;
+
+inline std::size_t MaskSlot(char32_t c) {
+  if (c < kAsciiChars) return c;
+  if (c >= kCyrillicFrom && c < kCyrillicFrom + (kMaskedChars - kAsciiChars)) return kAsciiChars + (c - kCyrillicFrom);
+  return kNoSlot;
+}
+
+inline char32_t MaskedChar(std::size_t slot) {
+  return slot < kAsciiChars ? static_cast<char32_t>(slot) : kCyrillicFrom + static_cast<char32_t>(slot - kAsciiChars);
+}
+
 }  // namespace
 
 bool IsPattern(std::string_view text) {
@@ -195,8 +214,18 @@ Pattern::Pattern(std::string_view pattern, Case letters) : case_(letters) {
   spans.back().to = elements_.size();
   head_ = spans.front();
   tail_ = spans.back();
-  for (std::size_t k = 1; k + 1 < spans.size(); ++k)
-    if (spans[k].size() > 0) middles_.push_back(spans[k]);
+  for (std::size_t k = 1; k + 1 < spans.size(); ++k) {
+    if (spans[k].size() == 0) continue;
+    Middle middle{spans[k], (spans[k].size() + 63) / 64, {}};
+    middle.masks.assign(kMaskedChars * middle.words, 0);
+    for (std::size_t slot = 0; slot < kMaskedChars; ++slot)
+      for (std::size_t e = middle.span.from; e < middle.span.to; ++e)
+        if (Fits(elements_[e], MaskedChar(slot))) {
+          const std::size_t bit = e - middle.span.from;
+          middle.masks[slot * middle.words + bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    middles_.push_back(std::move(middle));
+  }
 }
 
 // Ignoring case, c comes folded and the set holds it in either case.
@@ -259,18 +288,47 @@ bool Pattern::Matches(std::string_view name) const {
   std::size_t tailAt = name.size();
   if (!MatchSpanBack(tail_, name, tailAt, at)) return false;
   // Each part between stars at the first place where it fits.
-  for (const Span& middle : middles_) {
-    for (;;) {
-      if (tailAt - at < middle.size()) return false;  // fewer bytes than characters needed
-      std::size_t next = at;
-      if (MatchSpan(middle, name, next, tailAt)) {
-        at = next;
-        break;
-      }
-      at += CharAt(name, at, case_).length;
+  for (const Middle& middle : middles_)
+    if (!FindMiddle(middle, name, at, tailAt)) return false;
+  return true;
+}
+
+// Bit e of the state is set when elements 0..e of the part fit the
+// characters that end at the one just read (a shift-and search): the part
+// is found where its last bit is first set, which is its leftmost place.
+bool Pattern::FindMiddle(const Middle& middle, std::string_view name, std::size_t& at,
+                         std::size_t limit) const {
+  const std::size_t words = middle.words;
+  const std::size_t last = middle.span.size() - 1;
+  thread_local std::vector<std::uint64_t> state, other;
+  state.assign(words, 0);
+  for (std::size_t p = at; p < limit;) {
+    const NameChar ch = CharAt(name, p, case_);
+    const std::uint64_t* mask;
+    if (const std::size_t slot = MaskSlot(ch.c); slot != kNoSlot) {
+      mask = &middle.masks[slot * words];
+    } else {
+      other.assign(words, 0);
+      for (std::size_t e = middle.span.from; e < middle.span.to; ++e)
+        if (Fits(elements_[e], ch.c)) {
+          const std::size_t bit = e - middle.span.from;
+          other[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+      mask = other.data();
+    }
+    std::uint64_t carry = 1;  // a place may begin at every character
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::uint64_t out = state[w] >> 63;
+      state[w] = ((state[w] << 1) | carry) & mask[w];
+      carry = out;
+    }
+    p += ch.length;
+    if ((state[last / 64] >> (last % 64)) & 1) {
+      at = p;
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
 std::u32string Folded(std::string_view text) { return Decode(text, Case::kIgnored); }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,15 @@ bool IsPattern(std::string_view text);
 // Matching takes the part before the first '*' at the name's start and the
 // part after the last '*' at its end, then each part between two stars at
 // its leftmost place in what is left: every element takes exactly one
-// character, so the leftmost place is never wrong. At most (characters of
-// the name) x (elements of the pattern) element tests per name, however the
-// stars nest; a pattern that cannot fit (its fixed parts longer than the
-// name, a last character that differs) fails after a few.
+// character, so the leftmost place is never wrong. A part between stars is
+// looked for with one bit per element, all its places at once: for each
+// character of the name, a shift and a mask of (elements / 64) words,
+// taken from a table for ASCII and the code page's Cyrillic letters, and
+// made element by element for any other character. So at most (characters
+// of the name) x (elements of the pattern) element tests per name, however
+// the stars nest, and (elements / 64) word operations per character on the
+// names people have; a pattern that cannot fit (its fixed parts longer than
+// the name, a last character that differs) fails after a few.
 class Pattern {
  public:
   explicit Pattern(std::string_view pattern, Case letters = Case::kSensitive);
@@ -83,8 +89,19 @@ class Pattern {
   bool starred_ = false;
   std::vector<Element> elements_;
   std::vector<Set> sets_;
-  Span head_, tail_;            // without a star, head_ is the whole pattern
-  std::vector<Span> middles_;   // the non-empty parts between stars
+  // A part between two stars, with its elements' bits: bit e of a mask is
+  // set when element e of the part fits the character.
+  struct Middle {
+    Span span;
+    std::size_t words;                 // of a mask
+    std::vector<std::uint64_t> masks;  // for ASCII and U+0400-U+045F, `words` each
+  };
+  // Looks for `middle` within bytes [at, limit) and leaves `at` just past
+  // its first place; false when it is not there.
+  bool FindMiddle(const Middle& middle, std::string_view name, std::size_t& at, std::size_t limit) const;
+
+  Span head_, tail_;              // without a star, head_ is the whole pattern
+  std::vector<Middle> middles_;   // the non-empty parts between stars
 };
 
 // Pattern(pattern).Matches(name).

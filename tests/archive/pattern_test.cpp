@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -188,6 +189,37 @@ TEST(Pattern, AgreesWithTheRulesOnCharactersAndStrayBytes) {
     for (const lod::Case letters : {lod::Case::kSensitive, lod::Case::kIgnored})
       ASSERT_EQ(lod::Pattern(p, letters).Matches(n), ReferenceMatch(p, n, letters))
           << "pattern [" << p << "] name [" << n << "] ignoring case " << (letters == lod::Case::kIgnored);
+  }
+}
+
+// Parts between stars longer than 64 elements (more than one word of bits),
+// on letters from the table (ASCII, Cyrillic) and beyond it: names made to
+// fit the part somewhere, half of them then spoilt in one character.
+TEST(Pattern, LongPartsBetweenStarsAgreeWithTheRules) {
+  struct Piece {
+    const char* pattern;
+    const char* fits;  // a character of a name that it takes, ignoring case
+  };
+  const Piece pieces[] = {{"я", "я"}, {"Я", "Я"}, {"a", "a"}, {"?", "é"}, {"[яa]", "a"}, {"[!я]", "b"}, {"é", "é"}};
+  const std::vector<std::string> other = {"я", "Я", "a", "A", "é", "b", "ё"};
+  std::mt19937 rng(20261219);
+  for (int i = 0; i < 300; ++i) {
+    std::string part;
+    std::vector<std::string> fit;
+    for (int k = 60 + static_cast<int>(rng() % 80); k > 0; --k) {
+      const Piece& piece = pieces[rng() % std::size(pieces)];
+      part += piece.pattern;
+      fit.push_back(piece.fits);
+    }
+    if (rng() % 2) fit[rng() % fit.size()] = "ё";  // fits only '?'
+    std::string name;
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) name += other[rng() % other.size()];
+    for (const std::string& c : fit) name += c;
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) name += other[rng() % other.size()];
+    const std::string pattern = (rng() % 2 ? "*" : "*я*") + part + (rng() % 2 ? "*" : "*?");
+    for (const lod::Case letters : {lod::Case::kSensitive, lod::Case::kIgnored})
+      ASSERT_EQ(lod::Pattern(pattern, letters).Matches(name), ReferenceMatch(pattern, name, letters))
+          << "pattern [" << pattern << "] name [" << name << "] ignoring case " << (letters == lod::Case::kIgnored);
   }
 }
 

@@ -146,6 +146,9 @@ TEST(MatchPattern, AgreesWithFnmatchOnHostilePatterns) {
       "*?*?*?*",
       "*[!a]*",
       "*[]a]",
+      "*" + std::string(100, 'a') + "b*",  // parts between stars of more than 64 elements
+      "*" + std::string(130, '?') + "*",
+      "*" + std::string(63, 'a') + "[!a]" + std::string(5, 'a') + "*",
   };
   const std::vector<std::string> names = {
       "",
@@ -163,6 +166,12 @@ TEST(MatchPattern, AgreesWithFnmatchOnHostilePatterns) {
       "a" + std::string(50, 'b') + "a",
       "a" + std::string(49, 'b') + "a",
       "]",
+      std::string(100, 'a') + "b",
+      std::string(99, 'a') + "b",
+      "x" + std::string(300, 'a') + "b" + std::string(3, 'a'),
+      std::string(129, 'a'),
+      std::string(63, 'a') + "b" + std::string(5, 'a'),
+      std::string(70, 'a') + "[" + std::string(5, 'a'),
   };
   for (const std::string& p : patterns)
     for (const std::string& n : names)
