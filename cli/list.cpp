@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
@@ -25,22 +26,34 @@ namespace {
 
 // Whether extract would unpack each entry; unknown for an entry whose bytes
 // cannot be read, which extract would fail: also one whose data runs past the
-// archive's end.
+// archive's end. Every entry is asked before the first line goes out, and
+// the archive is checked against a change once after the last read: an
+// answer read from bytes that changed meanwhile is never shown.
 class PackedQuery {
  public:
-  explicit PackedQuery(const lod::ArchiveReader& reader) : reader_(reader) {}
+  // Reads every entry's answer; raises EInOutError kArchiveChanged when the
+  // archive was written to since it was opened.
+  explicit PackedQuery(const lod::ArchiveReader& reader) {
+    answers_.reserve(lod::LODCat.size());
+    for (std::size_t i = 0; i < lod::LODCat.size(); ++i) answers_.push_back(Ask(reader, lod::LODCat[i]));
+    reader.File().CheckUnchanged();
+  }
   std::optional<bool> IsPacked(std::size_t i) const {
-    const lod::TLODCatRec& rec = lod::LODCat[i];
-    if (std::uint64_t{rec.Position} + rec.Size > reader_.Size()) return std::nullopt;
-    try {
-      return lod::IsPackedEntry(reader_, rec);
-    } catch (const lod::EInOutError&) {
-      return std::nullopt;
-    }
+    if (answers_[i] == kUnknown) return std::nullopt;
+    return answers_[i] == kYes;
   }
 
  private:
-  const lod::ArchiveReader& reader_;
+  enum Answer : unsigned char { kNo, kYes, kUnknown };
+  static Answer Ask(const lod::ArchiveReader& reader, const lod::TLODCatRec& rec) {
+    if (std::uint64_t{rec.Position} + rec.Size > reader.Size()) return kUnknown;
+    try {
+      return lod::IsPackedEntry(reader, rec) ? kYes : kNo;
+    } catch (const lod::EInOutError&) {
+      return kUnknown;
+    }
+  }
+  std::vector<Answer> answers_;
 };
 
 // What one stored byte becomes: at most a few bytes of UTF-8 or an escape.
@@ -322,7 +335,12 @@ int RunList(const ListArgs& args, Output& io) {
   const std::unique_ptr<lod::ArchiveReader> archive = LoadArchive(args.archive, io.err);
   if (!archive) return kFailure;
   std::optional<PackedQuery> packed;
-  if (args.longFormat) packed.emplace(*archive);
+  try {
+    if (args.longFormat) packed.emplace(*archive);
+  } catch (...) {
+    WriteError(io.err, ErrorText(std::current_exception()));
+    return kFailure;
+  }
   const PackedQuery* p = packed ? &*packed : nullptr;
   if (args.json)
     WriteJson(args.archive, io.out, p);

@@ -124,6 +124,72 @@ TEST(MatchPattern, AgreesWithFnmatchOnAscii) {
   EXPECT_GT(compared, 100000);
 }
 
+// The patterns that once kept a search busy for seconds (a set compared
+// character by character, runs of '[' that nothing closes, nested stars)
+// still give fnmatch's answers, on names that fit them and on names that
+// almost do.
+TEST(MatchPattern, AgreesWithFnmatchOnHostilePatterns) {
+  const std::string set = "[abcdefghijklmnopqrstuvwxyz0123456789_.-]";
+  const std::string a1024(1024, 'a');
+  const std::vector<std::string> patterns = {
+      "*" + set + "x",
+      set + "*" + set,
+      "*" + std::string(99, '['),
+      "*" + std::string(999, '['),
+      "*" + std::string(9999, '['),
+      std::string(10000, '['),
+      std::string(3, '[') + "*" + std::string(3, '['),
+      "*[[]*[]]*",
+      "*a*a*a*a*a*a*a*a*a*a*b",
+      "*a*a*a*a*a*a*a*a*a*a*",
+      "a*" + std::string(50, '?') + "*a",
+      "*?*?*?*",
+      "*[!a]*",
+      "*[]a]",
+      "*" + std::string(100, 'a') + "b*",  // parts between stars of more than 64 elements
+      "*" + std::string(130, '?') + "*",
+      "*" + std::string(63, 'a') + "[!a]" + std::string(5, 'a') + "*",
+  };
+  const std::vector<std::string> names = {
+      "",
+      a1024,
+      a1024.substr(1) + "x",
+      "_x",
+      a1024 + "[",
+      "a" + std::string(99, '['),
+      std::string(99, '['),
+      std::string(98, '['),
+      "a" + std::string(199, '['),
+      "[[[a]]]",
+      "[[[[[[",
+      std::string(20, 'a') + "b",
+      "a" + std::string(50, 'b') + "a",
+      "a" + std::string(49, 'b') + "a",
+      "]",
+      std::string(100, 'a') + "b",
+      std::string(99, 'a') + "b",
+      "x" + std::string(300, 'a') + "b" + std::string(3, 'a'),
+      std::string(129, 'a'),
+      std::string(63, 'a') + "b" + std::string(5, 'a'),
+      std::string(70, 'a') + "[" + std::string(5, 'a'),
+  };
+  for (const std::string& p : patterns)
+    for (const std::string& n : names)
+      ASSERT_EQ(zorvik::cli::MatchPattern(p, n), ::fnmatch(p.c_str(), n.c_str(), 0) == 0)
+          << "pattern [" << p.substr(0, 60) << "] (" << p.size() << " bytes) name [" << n.substr(0, 60)
+          << "] (" << n.size() << " bytes)";
+  // The longest runs on names that fit them, where fnmatch itself is slow.
+  const std::pair<std::string, std::string> pairs[] = {
+      {"*" + std::string(999, '['), "a" + std::string(999, '[')},
+      {std::string(10000, '['), std::string(10000, '[')},
+      {std::string(10000, '['), std::string(9999, '[')},
+      {"*" + std::string(9999, '['), std::string(10000, '[')},
+  };
+  for (const auto& [p, n] : pairs)
+    EXPECT_EQ(zorvik::cli::MatchPattern(p, n), ::fnmatch(p.c_str(), n.c_str(), 0) == 0)
+        << p.size() << "-byte pattern, " << n.size() << "-byte name";
+}
+
 TEST(MatchPattern, ManyStarsStayFast) {
   const std::string name(1024, 'a');
   EXPECT_FALSE(zorvik::cli::MatchPattern("*a*a*a*a*a*a*a*a*a*a*b", name));
