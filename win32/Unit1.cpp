@@ -17,7 +17,6 @@
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "archive/errors.h"
-#include "archive/pattern.h"
 #include "archive/io/utf8.h"
 #include "win32/Accessible.h"
 #include "win32/Layout.h"
@@ -32,11 +31,8 @@ using lod::io::Widen;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr ULONGLONG kProgressFrameMs = 25;
 // The tooltip control's tool for the archive path.
 constexpr UINT_PTR kPathTip = 1;
-// A selection that changes more rows than this repaints the list once.
-constexpr std::size_t kRowsRepaintedOneByOne = 256;
 // The timer that removes the folders of drags once they have been kept long
 // enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
@@ -173,6 +169,8 @@ void TForm1::CreateControls() {
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), FALSE);
   }
   list_ = Control(layout::kListView1);
+  entries_.Attach(list_);
+  progress_.Attach(Control(layout::kProgressBar1));
   // LVS_EX_INFOTIP: the list asks for the tip of a row (a cut name).
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
   accessible::AlwaysShowFocus(list_);
@@ -300,9 +298,7 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   // The labels that fit their text, and the bar's width in pixels.
   SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
   SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
-  RECT bar{};
-  GetClientRect(Control(layout::kProgressBar1), &bar);
-  barWidth_ = bar.right;
+  progress_.Resized();
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -438,61 +434,16 @@ void TForm1::OnCommand(int id, int code) {
 
 LRESULT TForm1::OnNotify(NMHDR* header) {
   if (header->hwndFrom != list_) return 0;
+  LRESULT result = 0;
+  if (entries_.OnNotify(header, dpi_, result)) return result;
   switch (header->code) {
-    case LVN_GETDISPINFOW:
-      OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header)->item);
-      return 0;
-    case LVN_BEGINLABELEDITW:
-      return FALSE;  // the first column may be edited in place
-    case LVN_ENDLABELEDITW:
-      return OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item) ? TRUE : FALSE;
     case NM_DBLCLK:
       window_.saveFile();
       return 0;
-    case LVN_GETINFOTIPW:
-      return OnInfoTip(reinterpret_cast<NMLVGETINFOTIPW*>(header));
     case LVN_BEGINDRAG:
       DragOut();
       return 0;
-    case LVN_ODFINDITEMW:
-      return OnFindItem(*reinterpret_cast<NMLVFINDITEMW*>(header));
   }
-  return 0;
-}
-
-void TForm1::OnGetDispInfo(LVITEMW& item) {
-  // The virtual list asks for the texts of the rows it draws.
-  if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
-  item.pszText[0] = L'\0';  // what shows if the text cannot be made
-  const auto row = static_cast<std::size_t>(item.iItem);
-  if (item.iSubItem == 0) {
-    dispText_ = Widen(rowCaption(row));
-  } else if (row < lod::LODCat.size()) {
-    const lod::TLODCatRec rec = lod::LODCat[row];
-    dispText_ = std::to_wstring(item.iSubItem == 1 ? rec.Position : rec.Size);
-  } else {
-    dispText_.clear();
-  }
-  lstrcpynW(item.pszText, dispText_.c_str(), item.cchTextMax);
-}
-
-bool TForm1::OnEndLabelEdit(const LVITEMW& item) {
-  if (item.pszText == nullptr) return false;  // cancelled
-  edited_[static_cast<std::size_t>(item.iItem)] = item.pszText;
-  ListView_RedrawItems(list_, item.iItem, item.iItem);
-  return true;
-}
-
-LRESULT TForm1::OnInfoTip(NMLVGETINFOTIPW* tip) {
-  if (tip->pszText == nullptr || tip->cchTextMax <= 0) return 0;
-  tip->pszText[0] = L'\0';
-  if (tip->iItem < 0 || tip->iSubItem != 0) return 0;
-  // The whole name, when the first column is too narrow for it (the list
-  // leaves a margin on either side of a cell's text).
-  const std::wstring caption = Widen(rowCaption(static_cast<std::size_t>(tip->iItem)));
-  const int needed = ListView_GetStringWidth(list_, caption.c_str()) + layout::Scale(12, dpi_);
-  if (needed > ListView_GetColumnWidth(list_, 0))
-    lstrcpynW(tip->pszText, caption.c_str(), tip->cchTextMax);
   return 0;
 }
 
@@ -638,13 +589,7 @@ void TForm1::OnRowMenu(POINT at) {
   window_.rowCommand(window::kRowMenu[chosen - 1].command);
 }
 
-std::vector<std::size_t> TForm1::selectedRows() const {
-  std::vector<std::size_t> rows;
-  for (int i = ListView_GetNextItem(list_, -1, LVNI_SELECTED); i >= 0;
-       i = ListView_GetNextItem(list_, i, LVNI_SELECTED))
-    rows.push_back(static_cast<std::size_t>(i));
-  return rows;
-}
+std::vector<std::size_t> TForm1::selectedRows() const { return entries_.SelectedRows(); }
 
 void TForm1::setClipboardText(const std::string& text) {
   // Lines end in CR LF on the clipboard.
@@ -678,69 +623,18 @@ void TForm1::setArchiveText(const std::string& text) { SetLabel(layout::kLabel1,
 
 void TForm1::setCountText(const std::string& text) { SetLabel(layout::kLabel4, Widen(text)); }
 
-void TForm1::clearRows() {
-  rows_ = pendingRows_ = 0;
-  edited_.clear();
-  ListView_SetItemCountEx(list_, 0, 0);
-}
+void TForm1::clearRows() { entries_.Clear(); }
+void TForm1::appendRow(std::size_t) { entries_.Append(); }
+void TForm1::showRows() { entries_.Show(); }
+std::size_t TForm1::selectedCount() const { return entries_.SelectedCount(); }
+std::size_t TForm1::firstSelected() const { return entries_.FirstSelected(); }
+std::string TForm1::rowCaption(std::size_t row) const { return entries_.Caption(row); }
 
-void TForm1::appendRow(std::size_t) { ++pendingRows_; }
-
-void TForm1::showRows() {
-  if (pendingRows_ == 0) return;
-  rows_ += pendingRows_;
-  pendingRows_ = 0;
-  // The list reads its rows from the catalog: it only learns their number.
-  ListView_SetItemCountEx(list_, static_cast<int>(rows_), LVSICF_NOSCROLL);
-}
-
-std::size_t TForm1::selectedCount() const { return ListView_GetSelectedCount(list_); }
-
-std::size_t TForm1::firstSelected() const {
-  return static_cast<std::size_t>(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
-}
-
-std::string TForm1::rowCaption(std::size_t row) const {
-  const auto edit = edited_.find(row);
-  if (edit != edited_.end()) return Narrow(edit->second);
-  if (row >= lod::LODCat.size()) return {};
-  return lod::Cp1251ToUtf8(lod::LODCat[row].Name);
-}
-
-void TForm1::setProgressMaximum(int maximum) {
-  maximum_ = maximum;
-  RECT bar{};
-  GetClientRect(Control(layout::kProgressBar1), &bar);
-  barWidth_ = bar.right;
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, maximum);
-  sentPosition_ = -1;
-}
-
-void TForm1::setProgress(int position) {
-  // A load sets the position once per record, and each message to the bar
-  // costs a round trip to the window system (under wine, a few
-  // milliseconds). The bar is told when its filled part has grown by a
-  // pixel and a frame's time has passed, and of the last position always.
-  position_ = position;
-  const auto pixel = [&](int p) {
-    return maximum_ > 0 ? static_cast<long long>(p) * barWidth_ / maximum_ : 0;
-  };
-  const ULONGLONG now = GetTickCount64();
-  if (position >= maximum_ - 1 || sentPosition_ < 0 ||
-      (pixel(position) != pixel(sentPosition_) && now - sentAt_ >= kProgressFrameMs)) {
-    sentAt_ = now;
-    flushProgress();
-  }
-}
-
-void TForm1::flushProgress() {
-  if (sentPosition_ == position_) return;
-  sentPosition_ = position_;
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-}
+void TForm1::setProgressMaximum(int maximum) { progress_.SetMaximum(maximum); }
+void TForm1::setProgress(int position) { progress_.SetPosition(position); }
 
 void TForm1::showProgress(bool shown) {
-  flushProgress();
+  progress_.Flush();
   ShowWindow(Control(layout::kProgressBar1), shown ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -780,7 +674,7 @@ void TForm1::setWalking(bool walking) {
 }
 
 void TForm1::pumpEvents() {
-  flushProgress();
+  progress_.Flush();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -818,57 +712,10 @@ int RunMessageLoop(TForm1& form) {
 
 // Find.
 
-std::optional<std::size_t> TForm1::currentRow() const {
-  const int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
-  if (row < 0) return std::nullopt;
-  return static_cast<std::size_t>(row);
-}
+std::optional<std::size_t> TForm1::currentRow() const { return entries_.CurrentRow(); }
 
 void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
-  // A selection of many separate rows is one message to the list per row.
-  // They go to the list's own procedure, past the subclasses that name it
-  // for a screen reader and keep its focus shown, which answer none of
-  // them: each message through a subclass looks up the window's property,
-  // and under wine that is a round trip to the server. The list itself
-  // still tells the window and a screen reader of each change.
-  const auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list_, GCLP_WNDPROC));
-  const auto setSelected = [&](int row, bool selected) {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = selected ? LVIS_SELECTED : 0;
-    CallWindowProcW(listProc, list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                    reinterpret_cast<LPARAM>(&item));
-  };
-  // The list repaints each row whose state changes (under wine a round trip
-  // to the server a row); past a few hundred rows it is told to hold off
-  // and repaints once, which costs it more than a few rows would.
-  const std::size_t before = ListView_GetSelectedCount(list_);
-  const bool oneRepaint = before + rows.size() > kRowsRepaintedOneByOne;
-  if (oneRepaint) SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  if (rows.size() == rows_) {
-    setSelected(-1, true);
-  } else {
-    // The rows selected now are let go one by one unless they are most of
-    // the list: the list answers "every row" by going through every row,
-    // which costs as much as letting go of a quarter of them one by one.
-    if (before > rows_ / 4) {
-      setSelected(-1, false);
-    } else {
-      for (int row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
-                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
-           row >= 0; row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
-                                                            static_cast<WPARAM>(row), LVNI_SELECTED)))
-        setSelected(row, false);
-    }
-    for (const std::size_t row : rows) setSelected(static_cast<int>(row), true);
-  }
-  if (oneRepaint) {
-    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list_, nullptr, FALSE);
-  }
-  ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
-  ListView_SetSelectionMark(list_, static_cast<int>(current));
-  ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);
+  entries_.SelectRows(rows, current);
 }
 
 void TForm1::focusList() {
@@ -882,25 +729,4 @@ void TForm1::showFind() {
                                                window::GuardedFindActions(window_, find_));
   }
   findDialog_->ShowAndFocus();
-}
-
-LRESULT TForm1::OnFindItem(const NMLVFINDITEMW& find) const {
-  const LVFINDINFOW& info = find.lvfi;
-  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || rows_ == 0) return -1;
-  std::u32string typed;
-  try {
-    typed = lod::Folded(Narrow(info.psz));
-  } catch (const lod::EInOutError&) {
-    return -1;  // not valid UTF-16: no name starts with it
-  }
-  const bool prefix = (info.flags & LVFI_PARTIAL) != 0;
-  const std::size_t start = find.iStart < 0 ? 0 : std::min<std::size_t>(find.iStart, rows_);
-  for (std::size_t k = 0; k < rows_; ++k) {
-    if (start + k >= rows_ && (info.flags & LVFI_WRAP) == 0) break;
-    const std::size_t row = (start + k) % rows_;
-    const std::u32string name = lod::Folded(rowCaption(row));
-    if (prefix ? name.compare(0, typed.size(), typed) == 0 : name == typed)
-      return static_cast<LRESULT>(row);
-  }
-  return -1;
 }
