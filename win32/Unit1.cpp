@@ -39,14 +39,6 @@ constexpr UINT_PTR kDragTimer = 1;
 // The icon's accessible action, posted to the window.
 constexpr UINT kIconAction = WM_APP + 1;
 
-// The user's temporary folder, where drag folders go (UTF-8).
-std::string TempFolder() {
-  wchar_t base[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-  if (n == 0 || n > MAX_PATH) throw lod::EInOutError(static_cast<int>(GetLastError()));
-  return Narrow(base);
-}
-
 // A control's place in the window's client area.
 RECT PlaceOf(HWND h) {
   RECT r{};
@@ -110,7 +102,7 @@ bool IsRowMenuKey(const MSG& msg) {
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
+TForm1::TForm1(HINSTANCE instance, window::Dialogs& dialogs)
     : instance_(instance), dpi_(ScreenDpi()), window_(*this, dialogs) {
   font_.reset(MakeFont(dpi_, false));
   bold_.reset(MakeFont(dpi_, true));
@@ -143,12 +135,6 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   CreateControls();
   DragAcceptFiles(hwnd_, TRUE);
-  // Drag folders that a killed window left behind go now; those of running
-  // windows are held and stay.
-  try {
-    window::RemoveStaleDragFolders(TempFolder());
-  } catch (const lod::EInOutError&) {
-  }
 }
 
 TForm1::~TForm1() {
@@ -448,24 +434,8 @@ LRESULT TForm1::OnNotify(NMHDR* header) {
 }
 
 void TForm1::DragOut() {
-  std::vector<std::size_t> rows;
-  for (int i = -1; (i = ListView_GetNextItem(list_, i, LVNI_SELECTED)) >= 0;)
-    rows.push_back(static_cast<std::size_t>(i));
-  if (rows.empty() || window_.walking()) return;
-  // The files are written before the drag starts, into a folder of their
-  // own, as the entries would be saved; a failure shows in the error box
-  // and there is no drag.
-  std::string folder;
-  window_.run([&] { folder = dragFolders_.Make(TempFolder()); });
-  if (folder.empty()) return;
-  if (dragFolders_.size() == 1)
-    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(std::chrono::milliseconds(window::kDragFilesKept).count()),
-             nullptr);
-  const std::vector<std::string> files = window_.saveRows(rows, folder);
-  if (files.empty()) {
-    dragFolders_.Remove(folder);
-    return;
-  }
+  const std::vector<std::string> files = window_.dragRows();
+  if (files.empty()) return;
   std::vector<std::wstring> paths;
   for (const std::string& f : files) paths.push_back(Widen(f));
   IDataObject* data = MakeFileDropData(paths);
@@ -480,9 +450,15 @@ void TForm1::DragOut() {
 }
 
 void TForm1::OnTimer(UINT_PTR id) {
-  if (id != kDragTimer) return;
-  if (const auto due = dragFolders_.RemoveExpired())
-    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(due->count()), nullptr);
+  if (id == kDragTimer) window_.dragTimerDue();
+}
+
+void TForm1::setDragTimer(std::optional<std::chrono::milliseconds> due) {
+  // A window's timer repeats: each time it is due it is set again or
+  // stopped.
+  if (due)
+    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(std::max<long long>(due->count(), USER_TIMER_MINIMUM)),
+             nullptr);
   else
     KillTimer(hwnd_, kDragTimer);
 }
@@ -725,8 +701,7 @@ void TForm1::focusList() {
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
-    findDialog_ = std::make_unique<FindDialog>(instance_, hwnd_, font_.get(), dpi_,
-                                               window::GuardedFindActions(window_, find_));
+    findDialog_ = std::make_unique<FindDialog>(instance_, hwnd_, font_.get(), dpi_, window_.findActions());
   }
   findDialog_->ShowAndFocus();
 }

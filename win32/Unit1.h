@@ -21,19 +21,15 @@
 #include "win32/FindDialog.h"
 #include "win32/PreviewWindow.h"
 #include "win32/Progress.h"
-#include "window/DragFolders.h"
-#include "window/Find.h"
 #include "window/Form.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
-class Dialogs;
-
-class TForm1 : private MainView {
+class TForm1 : private window::MainView {
  public:
   // Creates the window, hidden; `dialogs` is asked for every file name,
   // folder and answer.
-  TForm1(HINSTANCE instance, Dialogs& dialogs);
+  TForm1(HINSTANCE instance, window::Dialogs& dialogs);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -114,6 +110,7 @@ class TForm1 : private MainView {
   void showFind() override;
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
+  void setDragTimer(std::optional<std::chrono::milliseconds> due) override;
 
   // The list's context menu (window/RowMenu.h) at `at` (screen), or below
   // the focused row for a key (`at` is {-1, -1}); its command runs once it
@@ -133,7 +130,6 @@ class TForm1 : private MainView {
   HWND hwnd_ = nullptr;
   HWND list_ = nullptr;
   HWND tips_ = nullptr;
-  window::DragFolders dragFolders_;
   int dpi_ = 96;
   FontHandle font_, bold_;
   IconHandle icon_, smallIcon_;
@@ -145,7 +141,6 @@ class TForm1 : private MainView {
   // During Save all: the disabled control that had the focus, and the one
   // that took it for the walk.
   HWND walkFocus_ = nullptr, walkStandIn_ = nullptr;
-  window::Find find_{*this};
   std::unique_ptr<FindDialog> findDialog_;
   PreviewWindows previews_{window_};
 };

@@ -2,17 +2,21 @@
 // on the command line, and the rows written for a drag out of the list.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/io/paths.h"
 #include "archive/io/utf8.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/CommandLine.h"
+#include "window/DragFolders.h"
 #include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
@@ -290,7 +294,7 @@ TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
     SCOPED_TRACE(unpack);
     TempDir out;
     view.unpackOn = unpack;
-    const std::string folder = out.path().string() + window::kSeparator;
+    const std::string folder = out.path().string() + lod::io::kSeparator;
     const Log written = window.saveRows({2, 1}, folder);
     EXPECT_EQ(written, (Log{folder + "Привет.txt", folder + "sprite.bmp"}));
     EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 2u);
@@ -307,7 +311,7 @@ TEST_F(DesktopTest, SaveRowsLeavesOutNamesItMustNotWrite) {
       dir, LodBuilder().Add("..", "up").Add("a\\b", "sub").Add("", "none").Add("twice", "one")
                .Add("twice", "two").Add("ok", "fine")));
   TempDir out;
-  const std::string folder = out.path().string() + window::kSeparator;
+  const std::string folder = out.path().string() + lod::io::kSeparator;
   EXPECT_EQ(window.saveRows({0, 1, 2, 3, 4, 5, 99}, folder),
             (Log{folder + "twice", folder + "ok"}));
   EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"ok", "twice"}));
@@ -321,7 +325,7 @@ TEST_F(DesktopTest, SaveRowsFailureShowsTheErrorBox) {
   window.openArchive(archive);
   fs::remove(archive);  // every write opens the archive anew
   TempDir out;
-  EXPECT_TRUE(window.saveRows({0, 1}, out.path().string() + window::kSeparator).empty());
+  EXPECT_TRUE(window.saveRows({0, 1}, out.path().string() + lod::io::kSeparator).empty());
   EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|File not found."});
   EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
 }
@@ -333,7 +337,7 @@ TEST_F(DesktopTest, SaveRowsIsRefusedDuringSaveAll) {
   Log during;
   view.onPump = [&] {
     if (during.empty())
-      during = window.saveRows({0}, dragged.path().string() + window::kSeparator);
+      during = window.saveRows({0}, dragged.path().string() + lod::io::kSeparator);
   };
   dialogs.dirAnswers.push_back(all.path().string());
   window.saveAll();
@@ -341,6 +345,109 @@ TEST_F(DesktopTest, SaveRowsIsRefusedDuringSaveAll) {
   EXPECT_TRUE(lodtest::FilesIn(dragged.path()).empty());
   EXPECT_EQ(lodtest::FilesIn(all.path()).size(), 3u);
   EXPECT_EQ(dialogs.log, Log{"dir:Укажите каталог для записи распакованных файлов"});
+}
+
+// Points the system's temporary folder at `folder` while it lives.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const fs::path& folder) {
+    if (const char* was = std::getenv(kVariable)) old_ = was;
+    Set(folder.string());
+  }
+  ~TemporaryFolderAt() { Set(old_.value_or("")); }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+#ifdef _WIN32
+  static constexpr const char* kVariable = "TMP";
+  static void Set(const std::string& value) { _putenv_s(kVariable, value.c_str()); }
+#else
+  static constexpr const char* kVariable = "TMPDIR";
+  static void Set(const std::string& value) {
+    if (value.empty())
+      unsetenv(kVariable);
+    else
+      setenv(kVariable, value.c_str(), 1);
+  }
+#endif
+  std::optional<std::string> old_;
+};
+
+// The drag out of the list, whole: the selected rows in list order, each
+// drag in a new private folder of the temporary folder, the clean-up timer
+// started by the first folder kept and by no other, an empty folder removed
+// at once, failures in the error box, nothing during Save all, and every
+// folder gone with the window.
+TEST_F(DesktopTest, DragRowsWritesTheSelectionIntoAFolderOfItsOwn) {
+  TempDir dir, temp, all;
+  const TemporaryFolderAt at(temp.path());
+  const std::string archive = WriteArchive(dir, ThreeEntries());
+  std::optional<window::MainWindow> w;
+  w.emplace(view, dialogs);
+  w->openArchive(archive);
+
+  EXPECT_TRUE(w->dragRows().empty());  // nothing selected
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
+
+  view.selected = {2, 0};
+  const Log first = w->dragRows();
+  ASSERT_EQ(first.size(), 2u);
+  const fs::path folder = PathFromUtf8(first[0]).parent_path();
+  EXPECT_EQ(first, (Log{Utf8FromPath(folder / "readme.txt"), Utf8FromPath(folder) + lod::io::kSeparator + "Привет.txt"}));
+  EXPECT_EQ(folder.parent_path(), temp.path());
+  EXPECT_TRUE(window::IsDragFolderName(Utf8FromPath(folder.filename())));
+  EXPECT_EQ(lodtest::ReadFile(folder / "readme.txt"), "plain text");
+  EXPECT_EQ(view.dragTimers, (std::vector<std::optional<std::chrono::milliseconds>>{window::kDragFilesKept}));
+
+  view.selected = {1};
+  const Log second = w->dragRows();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(PathFromUtf8(second[0]).parent_path(), folder);
+  EXPECT_EQ(view.dragTimers.size(), 1u);  // runs already
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // Due before the folders are old enough: they stay, and the timer is set
+  // for the oldest.
+  w->dragTimerDue();
+  ASSERT_EQ(view.dragTimers.size(), 2u);
+  ASSERT_TRUE(view.dragTimer.has_value());
+  EXPECT_LE(*view.dragTimer, window::kDragFilesKept);
+  EXPECT_GT(*view.dragTimer, window::kDragFilesKept - std::chrono::minutes(1));
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // Nothing written: the folder goes at once, the box says why.
+  fs::remove(archive);
+  EXPECT_TRUE(w->dragRows().empty());
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|File not found."});
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+  EXPECT_EQ(view.dragTimers.size(), 2u);
+
+  // Nor during Save all.
+  w->openArchive(WriteArchive(dir, ThreeEntries()));
+  view.selected = {0};
+  dialogs.log.clear();
+  Log during{"not asked"};
+  view.onPump = [&] {
+    if (during == Log{"not asked"}) during = w->dragRows();
+  };
+  dialogs.dirAnswers.push_back(all.path().string());
+  w->saveAll();
+  view.onPump = nullptr;
+  EXPECT_TRUE(during.empty());
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // No temporary folder: its failure in the box.
+  dialogs.log.clear();
+  {
+    const TemporaryFolderAt missing(temp / "no such folder");
+    EXPECT_TRUE(w->dragRows().empty());
+  }
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|Temporary folder " +
+                             Utf8FromPath(temp / "no such folder") + " not found."});
+
+  w.reset();
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
 }
 
 }  // namespace
