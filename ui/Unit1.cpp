@@ -171,7 +171,7 @@ QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
     }
     case form::Kind::kCheckBox: {
       auto* box = new QCheckBox(text, this);
-      box->setChecked(true);  // "Распаковать" starts ticked
+      box->setChecked(form::kUnpackAtStart);
       return box;
     }
     case form::Kind::kProgressBar: {

@@ -1,13 +1,11 @@
 #include "win32/EntryList.h"
 
-#include <algorithm>
-
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
-#include "archive/pattern.h"
 #include "win32/Layout.h"
+#include "window/TypeAhead.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;
@@ -167,21 +165,16 @@ LRESULT EntryList::OnInfoTip(NMLVGETINFOTIPW* tip, int dpi) const {
 
 LRESULT EntryList::OnFindItem(const NMLVFINDITEMW& find) const {
   const LVFINDINFOW& info = find.lvfi;
-  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || rows_ == 0) return -1;
-  std::u32string typed;
+  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr) return -1;
+  std::string typed;
   try {
-    typed = lod::Folded(Narrow(info.psz));
+    typed = Narrow(info.psz);
   } catch (const lod::EInOutError&) {
     return -1;  // not valid UTF-16: no name starts with it
   }
-  const bool prefix = (info.flags & LVFI_PARTIAL) != 0;
-  const std::size_t start = find.iStart < 0 ? 0 : std::min<std::size_t>(find.iStart, rows_);
-  for (std::size_t k = 0; k < rows_; ++k) {
-    if (start + k >= rows_ && (info.flags & LVFI_WRAP) == 0) break;
-    const std::size_t row = (start + k) % rows_;
-    const std::u32string name = lod::Folded(Caption(row));
-    if (prefix ? name.compare(0, typed.size(), typed) == 0 : name == typed)
-      return static_cast<LRESULT>(row);
-  }
-  return -1;
+  const std::optional<std::size_t> row = window::TypeAheadRow(
+      typed, find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart), rows_,
+      [this](std::size_t r) { return Caption(r); }, (info.flags & LVFI_WRAP) != 0,
+      (info.flags & LVFI_PARTIAL) != 0 ? window::TypeAheadMatch::kStart : window::TypeAheadMatch::kWhole);
+  return row ? static_cast<LRESULT>(*row) : -1;
 }

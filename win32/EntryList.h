@@ -47,8 +47,7 @@ class EntryList {
   void OnGetDispInfo(LVITEMW& item);
   bool OnEndLabelEdit(const LVITEMW& item);
   LRESULT OnInfoTip(NMLVGETINFOTIPW* tip, int dpi) const;
-  // The list's type-ahead: the row whose shown name starts with the typed
-  // letters, from the row the list names.
+  // The list's type-ahead (window/TypeAhead.h), from the row the list names.
   LRESULT OnFindItem(const NMLVFINDITEMW& find) const;
 
   HWND list_ = nullptr;

@@ -47,15 +47,6 @@ RECT PlaceOf(HWND h) {
   return r;
 }
 
-// The pixels per inch of the screen, as the process sees it (it declares
-// itself DPI-aware, so this is the real figure).
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
-}
-
 int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;  // one is enough
@@ -85,12 +76,6 @@ HFONT MakeFont(int dpi, bool bold) {
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FontFace().c_str());
 }
 
-std::wstring GetText(HWND h) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 // True for the keys that open the rows' menu, going down or coming up: the
 // Menu key and Shift+F10.
 bool IsRowMenuKey(const MSG& msg) {
@@ -113,16 +98,8 @@ TForm1::TForm1(HINSTANCE instance, window::Dialogs& dialogs)
                                                  GetSystemMetrics(SM_CXSMICON),
                                                  GetSystemMetrics(SM_CYSMICON), 0)));
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance_;
-  wc.hIcon = icon_.get();
-  wc.hIconSm = smallIcon_.get();
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);  // fails harmlessly when a window was made before
+  RegisterWindowClass(instance_, kClassName, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0,
+                      icon_.get(), smallIcon_.get());
 
   RECT frame{0, 0, layout::Scale(form::kClientWidth, dpi_),
              layout::Scale(form::kClientHeight, dpi_)};
@@ -168,9 +145,12 @@ void TForm1::CreateControls() {
       accessible::Name(control, a.name);
       continue;
     }
-    accessible::Name(control, a.name, form::kPressAction,
+    accessible::Name(control, a.name, form::kPressAction, form::kPressKey,
                      [form = hwnd_] { PostMessageW(form, kIconAction, 0, 0); });
   }
+  // A value is read under the bold label that names it.
+  for (const form::LabelFor& l : form::kLabelsFor)
+    accessible::LabelledBy(Control(layout::IdOf(l.value)), Control(layout::IdOf(l.label)));
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
   // the tool is a place on the window. The window hands the tip its mouse
@@ -199,11 +179,11 @@ void TForm1::CreateControls() {
     ListView_InsertColumn(list_, index++, &column);
   }
   SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, form::kProgressMaximum);
-  CheckDlgButton(hwnd_, layout::kCheckBox1, BST_CHECKED);
+  CheckDlgButton(hwnd_, layout::kCheckBox1, form::kUnpackAtStart ? BST_CHECKED : BST_UNCHECKED);
   SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
   // The labels that show values fit their text from the start.
-  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
-  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
+  SetLabel(layout::kLabel1, WindowText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, WindowText(Control(layout::kLabel4)));
   lastFocus_ = list_;
   SetFocus(list_);
 }
@@ -238,7 +218,7 @@ void TForm1::UpdatePathTip() {
   GetClientRect(hwnd_, &client);
   const bool cut = tool.rect.right >= PlaceOf(Control(layout::kImage1)).left ||
                    tool.rect.right > client.right;
-  const std::wstring text = cut ? GetText(label) : std::wstring();
+  const std::wstring text = cut ? WindowText(label) : std::wstring();
   tool.lpszText = const_cast<wchar_t*>(text.c_str());
   SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -282,8 +262,8 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   // The labels that fit their text, and the bar's width in pixels.
-  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
-  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
+  SetLabel(layout::kLabel1, WindowText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, WindowText(Control(layout::kLabel4)));
   progress_.Resized();
   InvalidateRect(hwnd_, nullptr, TRUE);
 }

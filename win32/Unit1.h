@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "win32/DragOut.h"
 #include "win32/EntryList.h"
 #include "win32/FindDialog.h"
+#include "win32/Handles.h"
 #include "win32/PreviewWindow.h"
 #include "win32/Progress.h"
 #include "window/Form.h"
@@ -116,15 +116,6 @@ class TForm1 : private window::MainView {
   // the focused row for a key (`at` is {-1, -1}); its command runs once it
   // has closed. Nothing while a row's name is edited.
   void OnRowMenu(POINT at);
-
-  struct GdiDeleter {
-    void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
-  };
-  struct IconDeleter {
-    void operator()(HICON h) const { DestroyIcon(h); }
-  };
-  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-  using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
