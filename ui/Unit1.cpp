@@ -277,9 +277,7 @@ void TForm1::OpenFile() { window_.openFile(); }
 void TForm1::OpenArchive(const QString& path) {
   window_.openArchive(QFile::encodeName(path).toStdString());
 }
-void TForm1::OpenCommandLine(const std::vector<std::string>& args) {
-  window_.openCommandLine(args);
-}
+void TForm1::OpenCommandLine(const std::string& archive) { window_.openArchive(archive); }
 void TForm1::app_exit() { window_.exit(); }
 void TForm1::save_file() { window_.saveFile(); }
 void TForm1::about() { window_.about(); }

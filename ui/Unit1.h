@@ -52,9 +52,9 @@ class TForm1 : public QWidget, private window::MainView {
   // Loads the archive at `path` into the catalog and the list, as if it had
   // been chosen in the open dialog.
   void OpenArchive(const QString& path);
-  // Opens the archive named by the program's arguments (after its own name),
-  // if any, as OpenArchive would.
-  void OpenCommandLine(const std::vector<std::string>& args);
+  // Opens the archive that the command line names (window/CommandLine.h),
+  // byte for byte as the system gave it, as OpenArchive would.
+  void OpenCommandLine(const std::string& archive);
 
   // True while "Сохранить все" walks the catalog.
   bool isSavingAll() const { return window_.walking(); }

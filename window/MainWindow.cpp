@@ -11,7 +11,6 @@
 #include "archive/io/paths.h"
 #include "archive/io/temporary_folder.h"
 #include "archive/texts.h"
-#include "window/CommandLine.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/MainView.h"
@@ -140,10 +139,6 @@ void MainWindow::openArchive(const std::string& path) {
   run([&] {
     if (!walking_) load(path);
   });
-}
-
-void MainWindow::openCommandLine(const std::vector<std::string>& args) {
-  if (const std::optional<std::string> path = CommandLineArchive(args)) openArchive(*path);
 }
 
 void MainWindow::load(const std::string& path) {

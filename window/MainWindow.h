@@ -42,10 +42,6 @@ class MainWindow {
   // Loads the archive at `path` as if it had been chosen in the open dialog
   // (a dropped file). Ignored during Save all.
   void openArchive(const std::string& path);
-  // The archive named on the program's command line (the arguments after
-  // its own name, UTF-8), opened as openArchive opens it; nothing happens
-  // when none is named.
-  void openCommandLine(const std::vector<std::string>& args);
   // "Сохранить", a double-click in the list, Enter in the list.
   void saveFile();
   // "Сохранить все". Ignored while a walk runs.

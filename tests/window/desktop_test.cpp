@@ -35,6 +35,19 @@ namespace {
 using lod::io::PathFromUtf8;
 using lod::io::Utf8FromPath;
 
+// The archive a command line opens, if any: the one it names when it opens
+// the window.
+std::optional<std::string> ArchiveOf(const std::vector<std::string>& args) {
+  window::CommandLine line = window::ParseCommandLine(args);
+  if (line.action != window::CommandLine::Action::kOpen) return std::nullopt;
+  return std::move(line.archive);
+}
+
+// Opens what `args` name, as a face's start does.
+void OpenCommandLine(window::MainWindow& window, const std::vector<std::string>& args) {
+  if (const std::optional<std::string> archive = ArchiveOf(args)) window.openArchive(*archive);
+}
+
 class DesktopTest : public ::testing::Test {
  protected:
   DesktopTest() {
@@ -82,7 +95,7 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
-    EXPECT_EQ(window::CommandLineArchive(c.args), c.archive);
+    EXPECT_EQ(ArchiveOf(c.args), c.archive);
   }
 }
 
@@ -126,6 +139,42 @@ TEST(CommandLineTest, AnswersAsAProgramDoes) {
     EXPECT_EQ(line.out.rfind("Usage: zorvik [OPTION]... [--] [ARCHIVE]\n", 0), 0u) << line.out;
     EXPECT_EQ(line.err, "");
     EXPECT_EQ(line.status, 0);
+  }
+}
+
+// One table of options: the help lists each in it, and so does the manual
+// page, and the parser knows each by every spelling.
+TEST(CommandLineTest, TheOptionsTableDrivesTheHelpAndTheManual) {
+  EXPECT_EQ(window::ParseCommandLine({"--help"}).out,
+            "Usage: zorvik [OPTION]... [--] [ARCHIVE]\n"
+            "Shows the entries of the LOD archive ARCHIVE (.lod, .dod, .mm6) in a window\n"
+            "and saves them as files; without ARCHIVE the window starts empty.\n"
+            "\n"
+            "  -h, --help     show this help and exit\n"
+            "      --version  show the version and exit\n"
+            "  --             end of options: the next argument is the archive, even if\n"
+            "                 it starts with '-'\n"
+            "\n"
+            "Only one archive opens at a time. zorvik-cli lists, extracts and checks\n"
+            "archives without a window.\n");
+  EXPECT_EQ(window::ManualOptions(),
+            ".TP\n.BR \\-h \", \" \\-\\-help\n"
+            "prints a short help on standard output and exits, without a window.\n"
+            ".TP\n.B \\-\\-version\n"
+            "prints the version on standard output and exits, without a window.\n"
+            ".TP\n.B \\-\\-\n"
+            "ends the options: the next argument is the archive, even if it starts with a dash.\n");
+  using Action = window::CommandLine::Action;
+  using Kind = window::Option::Kind;
+  for (const window::Option& o : window::kOptions) {
+    SCOPED_TRACE(o.longName);
+    for (const char* name : {o.shortName, o.longName}) {
+      if (name == nullptr) continue;
+      const window::CommandLine line = window::ParseCommandLine({name, "a.lod"});
+      EXPECT_EQ(line.action, o.kind == Kind::kHelp      ? Action::kHelp
+                             : o.kind == Kind::kVersion ? Action::kVersion
+                                                        : Action::kOpen);
+    }
   }
 }
 
@@ -245,7 +294,7 @@ TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     dialogs.log.clear();
-    window.openCommandLine({c.arg});
+    OpenCommandLine(window, {c.arg});
     EXPECT_EQ(dialogs.log, c.log);
     EXPECT_EQ(view.rows.size(), c.rows);
     EXPECT_EQ(view.archive, c.archive);
@@ -254,15 +303,15 @@ TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
 
   // A missing file keeps the archive open before, as the dialog does.
   dialogs.log.clear();
-  window.openCommandLine({(dir / "gone.lod").string()});
+  OpenCommandLine(window, {(dir / "gone.lod").string()});
   EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
   EXPECT_EQ(view.rows.size(), 3u);
   EXPECT_EQ(view.archive, good);
 }
 
 TEST_F(DesktopTest, NoArgumentLeavesTheWindowAsItStarts) {
-  window.openCommandLine({});
-  window.openCommandLine({"--"});
+  OpenCommandLine(window, {});
+  OpenCommandLine(window, {"--"});
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(view.archive, "нет");
   EXPECT_EQ(view.title, "Зорвик LODов");
@@ -274,7 +323,7 @@ TEST_F(DesktopTest, RelativeArchiveStaysUsableFromAnotherFolder) {
   WriteArchive(dir, ThreeEntries());
   {
     InFolder in(dir.path());
-    window.openCommandLine({"test.lod"});
+    OpenCommandLine(window, {"test.lod"});
   }
   EXPECT_EQ(fs::path(view.archive), fs::absolute(dir / "test.lod"));
   // Later writes open the archive by the path shown, from wherever the
