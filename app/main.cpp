@@ -51,10 +51,9 @@ int main(int argc, char** argv) {
   QObject::connect(Form1, &TForm1::quitRequested, app.get(), &QApplication::quit);
   Form1->show();
   // The load starts once the window has shown, and its messages sit over
-  // it. The path is already absolute; "--" keeps a name that starts with a
-  // dash a name, byte for byte as the system gave it.
+  // it. The path is already absolute, byte for byte as the system gave it.
   if (line.archive)
-    QTimer::singleShot(0, Form1, [path = *line.archive] { Form1->OpenCommandLine({"--", path}); });
+    QTimer::singleShot(0, Form1, [path = *line.archive] { Form1->OpenCommandLine(path); });
   const int status = app->exec();
 
   form.reset();

@@ -20,7 +20,7 @@ class AccessibleIcon : public QAccessibleWidget {
     QMetaObject::invokeMethod(icon, &AboutIcon::aboutRequested, Qt::QueuedConnection);
   }
   QStringList keyBindingsForAction(const QString& action) const override {
-    return action == pressAction() ? QStringList{QStringLiteral("F1")} : QStringList{};
+    return action == pressAction() ? QStringList{QString::fromUtf8(form::kPressKey)} : QStringList{};
   }
 };
 

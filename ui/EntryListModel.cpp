@@ -1,8 +1,10 @@
 #include "ui/EntryListModel.h"
 
 #include <iterator>
+#include <optional>
 
 #include "window/Form.h"
+#include "window/TypeAhead.h"
 
 namespace {
 
@@ -72,4 +74,18 @@ Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {
   // Rows can be dragged out of the list as files.
   if (index.isValid()) f |= Qt::ItemIsDragEnabled;
   return f;
+}
+
+QModelIndexList EntryListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                      Qt::MatchFlags flags) const {
+  // The type-ahead looks at the shown names from whichever cell is current.
+  const bool typeAhead = role == Qt::DisplayRole && start.isValid() && !start.parent().isValid() &&
+                         hits == 1 && (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+                         !(flags & (Qt::MatchCaseSensitive | Qt::MatchRecursive));
+  if (!typeAhead) return QAbstractTableModel::match(start, role, value, hits, flags);
+  const std::optional<std::size_t> row = window::TypeAheadRow(
+      value.toString().toStdString(), static_cast<std::size_t>(start.row()), rows_.size(),
+      [this](std::size_t r) { return rows_[r].name.toStdString(); }, flags.testFlag(Qt::MatchWrap));
+  if (!row) return {};
+  return {index(static_cast<int>(*row), kName)};
 }

@@ -32,6 +32,10 @@ class EntryListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The list's type-ahead asks here, with the letters typed, from the row
+  // it names: the row of window/TypeAhead.h. Other searches are Qt's.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
  private:
   struct Row {

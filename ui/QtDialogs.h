@@ -18,7 +18,7 @@ std::unique_ptr<QMessageBox> MakeOkBox(QWidget* owner, QMessageBox::Icon icon,
 // The question: "Confirm", question icon, "&Yes" default and "&No" cancel.
 std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& text);
 
-class QtDialogs : public Dialogs {
+class QtDialogs : public window::Dialogs {
  public:
   std::optional<std::string> openFile() override;
   std::optional<std::string> saveFile(const std::string& proposedName) override;

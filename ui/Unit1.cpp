@@ -37,7 +37,6 @@
 #include "ui/KeyInput.h"
 #include "ui/PreviewWindow.h"
 #include "ui/FindDialog.h"
-#include "window/DragFolders.h"
 #include "window/Form.h"
 #include "window/Keys.h"
 #include "window/Placement.h"
@@ -74,7 +73,7 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
+TForm1::TForm1(window::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -91,11 +90,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
   createControls(icon);
   wireControls();
 
-  // Drag folders that a killed window left behind go now; those of running
-  // windows are held and stay.
-  window::RemoveStaleDragFolders(QFile::encodeName(QDir::tempPath()).toStdString());
   dragTimer_.setSingleShot(true);
-  connect(&dragTimer_, &QTimer::timeout, this, &TForm1::removeExpiredDragFolders);
+  connect(&dragTimer_, &QTimer::timeout, this, [this] { window_.dragTimerDue(); });
 }
 
 TForm1::~TForm1() = default;
@@ -175,7 +171,7 @@ QWidget* TForm1::makeControl(const form::Control& c, const QIcon& icon) {
     }
     case form::Kind::kCheckBox: {
       auto* box = new QCheckBox(text, this);
-      box->setChecked(true);  // "Распаковать" starts ticked
+      box->setChecked(form::kUnpackAtStart);
       return box;
     }
     case form::Kind::kProgressBar: {
@@ -260,49 +256,28 @@ void TForm1::placeOnScreen() {
 }
 
 std::unique_ptr<QMimeData> TForm1::dragRows() {
-  std::vector<std::size_t> rows;
-  for (const QModelIndex& i : ListView1->selectionModel()->selectedRows())
-    rows.push_back(static_cast<std::size_t>(i.row()));
-  std::sort(rows.begin(), rows.end());
-  if (rows.empty() || window_.walking()) return nullptr;
-
-  // Qt's temporary path is empty when TMPDIR names no folder; the folder
-  // would then be made at the root.
-  const QString base = QDir::tempPath();
-  if (base.isEmpty()) {
-    window_.showError("Temporary folder " + qEnvironmentVariable("TMPDIR").toStdString() +
-                      " not found");
-    return nullptr;
-  }
-  std::string folder;
-  window_.run([&] { folder = dragFolders_.Make(QFile::encodeName(base).toStdString()); });
-  if (folder.empty()) return nullptr;  // the system's reason is in the error box
-  const std::vector<std::string> files = window_.saveRows(rows, folder);
-  if (files.empty()) {
-    dragFolders_.Remove(folder);
-    return nullptr;
-  }
-
+  const std::vector<std::string> files = window_.dragRows();
+  if (files.empty()) return nullptr;
   QList<QUrl> urls;
   for (const std::string& file : files)
     urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file)));
   auto data = std::make_unique<QMimeData>();
   data->setUrls(urls);
-  if (!dragTimer_.isActive()) dragTimer_.start(std::chrono::milliseconds(window::kDragFilesKept));
   return data;
 }
 
-void TForm1::removeExpiredDragFolders() {
-  if (const auto due = dragFolders_.RemoveExpired()) dragTimer_.start(*due);
+void TForm1::setDragTimer(std::optional<std::chrono::milliseconds> due) {
+  if (due)
+    dragTimer_.start(*due);
+  else
+    dragTimer_.stop();
 }
 
 void TForm1::OpenFile() { window_.openFile(); }
 void TForm1::OpenArchive(const QString& path) {
   window_.openArchive(QFile::encodeName(path).toStdString());
 }
-void TForm1::OpenCommandLine(const std::vector<std::string>& args) {
-  window_.openCommandLine(args);
-}
+void TForm1::OpenCommandLine(const std::string& archive) { window_.openArchive(archive); }
 void TForm1::app_exit() { window_.exit(); }
 void TForm1::save_file() { window_.saveFile(); }
 void TForm1::about() { window_.about(); }
@@ -567,7 +542,7 @@ void TForm1::focusList() {
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
-    findDialog_ = new FindDialog(window::GuardedFindActions(window_, find_), this);
+    findDialog_ = new FindDialog(window_.findActions(), this);
   }
   findDialog_->showAndFocus();
 }

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "window/DragFolders.h"
-#include "window/Find.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
-class Dialogs;
 class EntryListModel;
 class FindDialog;
 class QCheckBox;
@@ -30,12 +27,12 @@ namespace form {
 struct Control;
 }
 
-class TForm1 : public QWidget, private MainView {
+class TForm1 : public QWidget, private window::MainView {
   Q_OBJECT
 
  public:
   // The window asks `dialogs` for every file name, folder and answer.
-  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  explicit TForm1(window::Dialogs& dialogs, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls; each one's object name is its name here.
@@ -55,9 +52,9 @@ class TForm1 : public QWidget, private MainView {
   // Loads the archive at `path` into the catalog and the list, as if it had
   // been chosen in the open dialog.
   void OpenArchive(const QString& path);
-  // Opens the archive named by the program's arguments (after its own name),
-  // if any, as OpenArchive would.
-  void OpenCommandLine(const std::vector<std::string>& args);
+  // Opens the archive that the command line names (window/CommandLine.h),
+  // byte for byte as the system gave it, as OpenArchive would.
+  void OpenCommandLine(const std::string& archive);
 
   // True while "Сохранить все" walks the catalog.
   bool isSavingAll() const { return window_.walking(); }
@@ -119,6 +116,7 @@ class TForm1 : public QWidget, private MainView {
   void showFind() override;
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
+  void setDragTimer(std::optional<std::chrono::milliseconds> due) override;
 
   // The list's context menu at `at` (global), from window/RowMenu.h; at the
   // current row when opened by a key. Not while a row's name is edited.
@@ -137,21 +135,15 @@ class TForm1 : public QWidget, private MainView {
   // window would not fit there.
   void placeOnScreen();
   void placeWithFrame();
-  // The selected rows written into a private folder of their own, as a drag
-  // carries them; nothing when no file was written.
+  // The files of a drag of the selected rows (MainWindow::dragRows), as the
+  // drag carries them; nothing when no file was written.
   std::unique_ptr<QMimeData> dragRows();
 
   bool placedWithFrame_ = false;
   EntryListModel* entries_;
-  // The folders of drags out of the list. A file manager may still be
-  // copying from one when the drag has ended, so each stays a while, and
-  // goes with the window at the latest; the timer is due when the oldest
-  // one is.
-  window::DragFolders dragFolders_;
+  // The drag folders' clean-up timer, as the behaviour sets it.
   QTimer dragTimer_;
-  void removeExpiredDragFolders();
   window::MainWindow window_;
-  window::Find find_{*this};
   FindDialog* findDialog_ = nullptr;
 };
 

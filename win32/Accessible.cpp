@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/io/utf8.h"
+#include "win32/Handles.h"
 
 namespace accessible {
 namespace {
@@ -14,9 +15,13 @@ namespace {
 // with it.
 struct Answer {
   std::wstring name;
-  std::wstring actionName;
+  std::wstring actionName, shortcut;
   std::function<void()> action;
+  // A value's label, whose text is the name; the control's text is then
+  // its value.
+  HWND label = nullptr, value = nullptr;
 };
+
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
@@ -67,8 +72,20 @@ class Object final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!IsSelf(child)) return standard_->get_accName(child, name);
     if (name == nullptr) return E_POINTER;
-    *name = Copy(answer_->name);
+    *name = Copy(answer_->label != nullptr ? WindowText(answer_->label) : answer_->name);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    if (!IsSelf(child) || answer_->value == nullptr) return standard_->get_accValue(child, value);
+    if (value == nullptr) return E_POINTER;
+    *value = Copy(WindowText(answer_->value));
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* key) override {
+    if (!IsSelf(child) || answer_->shortcut.empty()) return standard_->get_accKeyboardShortcut(child, key);
+    if (key == nullptr) return E_POINTER;
+    *key = Copy(answer_->shortcut);
+    return *key != nullptr ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
     if (!IsSelf(child) || !answer_->action) return standard_->get_accDefaultAction(child, action);
@@ -85,7 +102,6 @@ class Object final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** p) override { return standard_->get_accParent(p); }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* n) override { return standard_->get_accChildCount(n); }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT c, IDispatch** p) override { return standard_->get_accChild(c, p); }
-  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT c, BSTR* v) override { return standard_->get_accValue(c, v); }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT c, BSTR* d) override {
     return standard_->get_accDescription(c, d);
   }
@@ -94,9 +110,6 @@ class Object final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT c, BSTR* h) override { return standard_->get_accHelp(c, h); }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* f, VARIANT c, long* t) override {
     return standard_->get_accHelpTopic(f, c, t);
-  }
-  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT c, BSTR* k) override {
-    return standard_->get_accKeyboardShortcut(c, k);
   }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* c) override { return standard_->get_accFocus(c); }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* c) override { return standard_->get_accSelection(c); }
@@ -166,13 +179,30 @@ void AlwaysShowFocus(HWND control) {
   SendMessageW(control, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
-void Name(HWND control, const char* name, const char* actionName, std::function<void()> action) {
+namespace {
+
+void Attach(HWND control, std::shared_ptr<const Answer> answer) {
+  auto* data = new std::shared_ptr<const Answer>(std::move(answer));
+  if (!SetWindowSubclass(control, Subclass, kSubclass, reinterpret_cast<DWORD_PTR>(data))) delete data;
+}
+
+}  // namespace
+
+void Name(HWND control, const char* name, const char* actionName, const char* shortcut,
+          std::function<void()> action) {
   auto answer = std::make_shared<Answer>();
   answer->name = lod::io::Widen(name);
   if (actionName != nullptr) answer->actionName = lod::io::Widen(actionName);
+  if (shortcut != nullptr) answer->shortcut = lod::io::Widen(shortcut);
   answer->action = std::move(action);
-  auto* data = new std::shared_ptr<const Answer>(std::move(answer));
-  if (!SetWindowSubclass(control, Subclass, kSubclass, reinterpret_cast<DWORD_PTR>(data))) delete data;
+  Attach(control, std::move(answer));
+}
+
+void LabelledBy(HWND value, HWND label) {
+  auto answer = std::make_shared<Answer>();
+  answer->label = label;
+  answer->value = value;
+  Attach(value, std::move(answer));
 }
 
 }  // namespace accessible

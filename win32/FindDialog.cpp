@@ -2,6 +2,7 @@
 
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
+#include "win32/Handles.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/FindForm.h"
@@ -30,14 +31,7 @@ int FindDialog::ControlId(int id) {
 
 FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Actions actions)
     : actions_(std::move(actions)) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);  // fails harmlessly when one was made before
+  RegisterWindowClass(instance, kClassName, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
   RECT at{};
   GetWindowRect(owner, &at);
@@ -144,9 +138,7 @@ LRESULT FindDialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void FindDialog::Answer(const std::function<std::string(const std::string&)>& action) {
-  HWND name = Control(findform::kName);
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(name)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(name, text.data(), static_cast<int>(text.size()))));
+  const std::wstring text = WindowText(Control(findform::kName));
   std::string said;
   try {
     said = action(Narrow(text));

@@ -17,7 +17,6 @@
 #include "archive/catalog.h"
 #include "archive/codepage.h"
 #include "archive/errors.h"
-#include "archive/pattern.h"
 #include "archive/io/utf8.h"
 #include "win32/Accessible.h"
 #include "win32/KeyInput.h"
@@ -34,24 +33,13 @@ using lod::io::Widen;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr ULONGLONG kProgressFrameMs = 25;
 // The tooltip control's tool for the archive path.
 constexpr UINT_PTR kPathTip = 1;
-// A selection that changes more rows than this repaints the list once.
-constexpr std::size_t kRowsRepaintedOneByOne = 256;
 // The timer that removes the folders of drags once they have been kept long
 // enough; it is due when the oldest one is.
 constexpr UINT_PTR kDragTimer = 1;
 // The icon's accessible action, posted to the window.
 constexpr UINT kIconAction = WM_APP + 1;
-
-// The user's temporary folder, where drag folders go (UTF-8).
-std::string TempFolder() {
-  wchar_t base[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-  if (n == 0 || n > MAX_PATH) throw lod::EInOutError(static_cast<int>(GetLastError()));
-  return Narrow(base);
-}
 
 // A control's place in the window's client area.
 RECT PlaceOf(HWND h) {
@@ -59,15 +47,6 @@ RECT PlaceOf(HWND h) {
   GetWindowRect(h, &r);
   MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
   return r;
-}
-
-// The pixels per inch of the screen, as the process sees it (it declares
-// itself DPI-aware, so this is the real figure).
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
 }
 
 int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -99,15 +78,9 @@ HFONT MakeFont(int dpi, bool bold) {
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FontFace().c_str());
 }
 
-std::wstring GetText(HWND h) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
+TForm1::TForm1(HINSTANCE instance, window::Dialogs& dialogs)
     : instance_(instance), dpi_(ScreenDpi()), window_(*this, dialogs) {
   font_.reset(MakeFont(dpi_, false));
   bold_.reset(MakeFont(dpi_, true));
@@ -118,16 +91,8 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
                                                  GetSystemMetrics(SM_CXSMICON),
                                                  GetSystemMetrics(SM_CYSMICON), 0)));
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance_;
-  wc.hIcon = icon_.get();
-  wc.hIconSm = smallIcon_.get();
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);  // fails harmlessly when a window was made before
+  RegisterWindowClass(instance_, kClassName, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0,
+                      icon_.get(), smallIcon_.get());
 
   RECT frame{0, 0, layout::Scale(form::kClientWidth, dpi_),
              layout::Scale(form::kClientHeight, dpi_)};
@@ -140,12 +105,6 @@ TForm1::TForm1(HINSTANCE instance, Dialogs& dialogs)
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   CreateControls();
   DragAcceptFiles(hwnd_, TRUE);
-  // Drag folders that a killed window left behind go now; those of running
-  // windows are held and stay.
-  try {
-    window::RemoveStaleDragFolders(TempFolder());
-  } catch (const lod::EInOutError&) {
-  }
 }
 
 TForm1::~TForm1() {
@@ -166,6 +125,8 @@ void TForm1::CreateControls() {
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? bold_.get() : font_.get()), FALSE);
   }
   list_ = Control(layout::kListView1);
+  entries_.Attach(list_);
+  progress_.Attach(Control(layout::kProgressBar1));
   // LVS_EX_INFOTIP: the list asks for the tip of a row (a cut name).
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
   accessible::AlwaysShowFocus(list_);
@@ -177,9 +138,12 @@ void TForm1::CreateControls() {
       accessible::Name(control, a.name);
       continue;
     }
-    accessible::Name(control, a.name, form::kPressAction,
+    accessible::Name(control, a.name, form::kPressAction, form::kPressKey,
                      [form = hwnd_] { PostMessageW(form, kIconAction, 0, 0); });
   }
+  // A value is read under the bold label that names it.
+  for (const form::LabelFor& l : form::kLabelsFor)
+    accessible::LabelledBy(Control(layout::IdOf(l.value)), Control(layout::IdOf(l.label)));
   // The window's own tip: the archive path, where the icon or the window's
   // edge hides its end. The label lets the mouse through to the window, so
   // the tool is a place on the window. The window hands the tip its mouse
@@ -208,11 +172,11 @@ void TForm1::CreateControls() {
     ListView_InsertColumn(list_, index++, &column);
   }
   SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, form::kProgressMaximum);
-  CheckDlgButton(hwnd_, layout::kCheckBox1, BST_CHECKED);
+  CheckDlgButton(hwnd_, layout::kCheckBox1, form::kUnpackAtStart ? BST_CHECKED : BST_UNCHECKED);
   SendMessageW(Control(layout::kImage1), STM_SETICON, reinterpret_cast<WPARAM>(icon_.get()), 0);
   // The labels that show values fit their text from the start.
-  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
-  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
+  SetLabel(layout::kLabel1, WindowText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, WindowText(Control(layout::kLabel4)));
   lastFocus_ = list_;
   SetFocus(list_);
 }
@@ -247,7 +211,7 @@ void TForm1::UpdatePathTip() {
   GetClientRect(hwnd_, &client);
   const bool cut = tool.rect.right >= PlaceOf(Control(layout::kImage1)).left ||
                    tool.rect.right > client.right;
-  const std::wstring text = cut ? GetText(label) : std::wstring();
+  const std::wstring text = cut ? WindowText(label) : std::wstring();
   tool.lpszText = const_cast<wchar_t*>(text.c_str());
   SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -291,11 +255,9 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   // The labels that fit their text, and the bar's width in pixels.
-  SetLabel(layout::kLabel1, GetText(Control(layout::kLabel1)));
-  SetLabel(layout::kLabel4, GetText(Control(layout::kLabel4)));
-  RECT bar{};
-  GetClientRect(Control(layout::kProgressBar1), &bar);
-  barWidth_ = bar.right;
+  SetLabel(layout::kLabel1, WindowText(Control(layout::kLabel1)));
+  SetLabel(layout::kLabel4, WindowText(Control(layout::kLabel4)));
+  progress_.Resized();
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -431,83 +393,22 @@ void TForm1::OnCommand(int id, int code) {
 
 LRESULT TForm1::OnNotify(NMHDR* header) {
   if (header->hwndFrom != list_) return 0;
+  LRESULT result = 0;
+  if (entries_.OnNotify(header, dpi_, result)) return result;
   switch (header->code) {
-    case LVN_GETDISPINFOW:
-      OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header)->item);
-      return 0;
-    case LVN_BEGINLABELEDITW:
-      return FALSE;  // the first column may be edited in place
-    case LVN_ENDLABELEDITW:
-      return OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item) ? TRUE : FALSE;
     case NM_DBLCLK:
       window_.saveFile();
       return 0;
-    case LVN_GETINFOTIPW:
-      return OnInfoTip(reinterpret_cast<NMLVGETINFOTIPW*>(header));
     case LVN_BEGINDRAG:
       DragOut();
       return 0;
-    case LVN_ODFINDITEMW:
-      return OnFindItem(*reinterpret_cast<NMLVFINDITEMW*>(header));
   }
-  return 0;
-}
-
-void TForm1::OnGetDispInfo(LVITEMW& item) {
-  // The virtual list asks for the texts of the rows it draws.
-  if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
-  item.pszText[0] = L'\0';  // what shows if the text cannot be made
-  const auto row = static_cast<std::size_t>(item.iItem);
-  if (item.iSubItem == 0) {
-    dispText_ = Widen(rowCaption(row));
-  } else if (row < lod::LODCat.size()) {
-    const lod::TLODCatRec rec = lod::LODCat[row];
-    dispText_ = std::to_wstring(item.iSubItem == 1 ? rec.Position : rec.Size);
-  } else {
-    dispText_.clear();
-  }
-  lstrcpynW(item.pszText, dispText_.c_str(), item.cchTextMax);
-}
-
-bool TForm1::OnEndLabelEdit(const LVITEMW& item) {
-  if (item.pszText == nullptr) return false;  // cancelled
-  edited_[static_cast<std::size_t>(item.iItem)] = item.pszText;
-  ListView_RedrawItems(list_, item.iItem, item.iItem);
-  return true;
-}
-
-LRESULT TForm1::OnInfoTip(NMLVGETINFOTIPW* tip) {
-  if (tip->pszText == nullptr || tip->cchTextMax <= 0) return 0;
-  tip->pszText[0] = L'\0';
-  if (tip->iItem < 0 || tip->iSubItem != 0) return 0;
-  // The whole name, when the first column is too narrow for it (the list
-  // leaves a margin on either side of a cell's text).
-  const std::wstring caption = Widen(rowCaption(static_cast<std::size_t>(tip->iItem)));
-  const int needed = ListView_GetStringWidth(list_, caption.c_str()) + layout::Scale(12, dpi_);
-  if (needed > ListView_GetColumnWidth(list_, 0))
-    lstrcpynW(tip->pszText, caption.c_str(), tip->cchTextMax);
   return 0;
 }
 
 void TForm1::DragOut() {
-  std::vector<std::size_t> rows;
-  for (int i = -1; (i = ListView_GetNextItem(list_, i, LVNI_SELECTED)) >= 0;)
-    rows.push_back(static_cast<std::size_t>(i));
-  if (rows.empty() || window_.walking()) return;
-  // The files are written before the drag starts, into a folder of their
-  // own, as the entries would be saved; a failure shows in the error box
-  // and there is no drag.
-  std::string folder;
-  window_.run([&] { folder = dragFolders_.Make(TempFolder()); });
-  if (folder.empty()) return;
-  if (dragFolders_.size() == 1)
-    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(std::chrono::milliseconds(window::kDragFilesKept).count()),
-             nullptr);
-  const std::vector<std::string> files = window_.saveRows(rows, folder);
-  if (files.empty()) {
-    dragFolders_.Remove(folder);
-    return;
-  }
+  const std::vector<std::string> files = window_.dragRows();
+  if (files.empty()) return;
   std::vector<std::wstring> paths;
   for (const std::string& f : files) paths.push_back(Widen(f));
   IDataObject* data = MakeFileDropData(paths);
@@ -522,9 +423,15 @@ void TForm1::DragOut() {
 }
 
 void TForm1::OnTimer(UINT_PTR id) {
-  if (id != kDragTimer) return;
-  if (const auto due = dragFolders_.RemoveExpired())
-    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(due->count()), nullptr);
+  if (id == kDragTimer) window_.dragTimerDue();
+}
+
+void TForm1::setDragTimer(std::optional<std::chrono::milliseconds> due) {
+  // A window's timer repeats: each time it is due it is set again or
+  // stopped.
+  if (due)
+    SetTimer(hwnd_, kDragTimer, static_cast<UINT>(std::max<long long>(due->count(), USER_TIMER_MINIMUM)),
+             nullptr);
   else
     KillTimer(hwnd_, kDragTimer);
 }
@@ -625,13 +532,7 @@ void TForm1::OnRowMenu(POINT at) {
   window_.rowCommand(window::kRowMenu[chosen - 1].command);
 }
 
-std::vector<std::size_t> TForm1::selectedRows() const {
-  std::vector<std::size_t> rows;
-  for (int i = ListView_GetNextItem(list_, -1, LVNI_SELECTED); i >= 0;
-       i = ListView_GetNextItem(list_, i, LVNI_SELECTED))
-    rows.push_back(static_cast<std::size_t>(i));
-  return rows;
-}
+std::vector<std::size_t> TForm1::selectedRows() const { return entries_.SelectedRows(); }
 
 void TForm1::setClipboardText(const std::string& text) {
   // Lines end in CR LF on the clipboard.
@@ -665,69 +566,18 @@ void TForm1::setArchiveText(const std::string& text) { SetLabel(layout::kLabel1,
 
 void TForm1::setCountText(const std::string& text) { SetLabel(layout::kLabel4, Widen(text)); }
 
-void TForm1::clearRows() {
-  rows_ = pendingRows_ = 0;
-  edited_.clear();
-  ListView_SetItemCountEx(list_, 0, 0);
-}
+void TForm1::clearRows() { entries_.Clear(); }
+void TForm1::appendRow(std::size_t) { entries_.Append(); }
+void TForm1::showRows() { entries_.Show(); }
+std::size_t TForm1::selectedCount() const { return entries_.SelectedCount(); }
+std::size_t TForm1::firstSelected() const { return entries_.FirstSelected(); }
+std::string TForm1::rowCaption(std::size_t row) const { return entries_.Caption(row); }
 
-void TForm1::appendRow(std::size_t) { ++pendingRows_; }
-
-void TForm1::showRows() {
-  if (pendingRows_ == 0) return;
-  rows_ += pendingRows_;
-  pendingRows_ = 0;
-  // The list reads its rows from the catalog: it only learns their number.
-  ListView_SetItemCountEx(list_, static_cast<int>(rows_), LVSICF_NOSCROLL);
-}
-
-std::size_t TForm1::selectedCount() const { return ListView_GetSelectedCount(list_); }
-
-std::size_t TForm1::firstSelected() const {
-  return static_cast<std::size_t>(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
-}
-
-std::string TForm1::rowCaption(std::size_t row) const {
-  const auto edit = edited_.find(row);
-  if (edit != edited_.end()) return Narrow(edit->second);
-  if (row >= lod::LODCat.size()) return {};
-  return lod::Cp1251ToUtf8(lod::LODCat[row].Name);
-}
-
-void TForm1::setProgressMaximum(int maximum) {
-  maximum_ = maximum;
-  RECT bar{};
-  GetClientRect(Control(layout::kProgressBar1), &bar);
-  barWidth_ = bar.right;
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETRANGE32, 0, maximum);
-  sentPosition_ = -1;
-}
-
-void TForm1::setProgress(int position) {
-  // A load sets the position once per record, and each message to the bar
-  // costs a round trip to the window system (under wine, a few
-  // milliseconds). The bar is told when its filled part has grown by a
-  // pixel and a frame's time has passed, and of the last position always.
-  position_ = position;
-  const auto pixel = [&](int p) {
-    return maximum_ > 0 ? static_cast<long long>(p) * barWidth_ / maximum_ : 0;
-  };
-  const ULONGLONG now = GetTickCount64();
-  if (position >= maximum_ - 1 || sentPosition_ < 0 ||
-      (pixel(position) != pixel(sentPosition_) && now - sentAt_ >= kProgressFrameMs)) {
-    sentAt_ = now;
-    flushProgress();
-  }
-}
-
-void TForm1::flushProgress() {
-  if (sentPosition_ == position_) return;
-  sentPosition_ = position_;
-  SendMessageW(Control(layout::kProgressBar1), PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-}
+void TForm1::setProgressMaximum(int maximum) { progress_.SetMaximum(maximum); }
+void TForm1::setProgress(int position) { progress_.SetPosition(position); }
 
 void TForm1::showProgress(bool shown) {
-  flushProgress();
+  progress_.Flush();
   ShowWindow(Control(layout::kProgressBar1), shown ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -767,7 +617,7 @@ void TForm1::setWalking(bool walking) {
 }
 
 void TForm1::pumpEvents() {
-  flushProgress();
+  progress_.Flush();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -805,57 +655,10 @@ int RunMessageLoop(TForm1& form) {
 
 // Find.
 
-std::optional<std::size_t> TForm1::currentRow() const {
-  const int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
-  if (row < 0) return std::nullopt;
-  return static_cast<std::size_t>(row);
-}
+std::optional<std::size_t> TForm1::currentRow() const { return entries_.CurrentRow(); }
 
 void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t current) {
-  // A selection of many separate rows is one message to the list per row.
-  // They go to the list's own procedure, past the subclasses that name it
-  // for a screen reader and keep its focus shown, which answer none of
-  // them: each message through a subclass looks up the window's property,
-  // and under wine that is a round trip to the server. The list itself
-  // still tells the window and a screen reader of each change.
-  const auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list_, GCLP_WNDPROC));
-  const auto setSelected = [&](int row, bool selected) {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = selected ? LVIS_SELECTED : 0;
-    CallWindowProcW(listProc, list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                    reinterpret_cast<LPARAM>(&item));
-  };
-  // The list repaints each row whose state changes (under wine a round trip
-  // to the server a row); past a few hundred rows it is told to hold off
-  // and repaints once, which costs it more than a few rows would.
-  const std::size_t before = ListView_GetSelectedCount(list_);
-  const bool oneRepaint = before + rows.size() > kRowsRepaintedOneByOne;
-  if (oneRepaint) SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  if (rows.size() == rows_) {
-    setSelected(-1, true);
-  } else {
-    // The rows selected now are let go one by one unless they are most of
-    // the list: the list answers "every row" by going through every row,
-    // which costs as much as letting go of a quarter of them one by one.
-    if (before > rows_ / 4) {
-      setSelected(-1, false);
-    } else {
-      for (int row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
-                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
-           row >= 0; row = static_cast<int>(CallWindowProcW(listProc, list_, LVM_GETNEXTITEM,
-                                                            static_cast<WPARAM>(row), LVNI_SELECTED)))
-        setSelected(row, false);
-    }
-    for (const std::size_t row : rows) setSelected(static_cast<int>(row), true);
-  }
-  if (oneRepaint) {
-    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list_, nullptr, FALSE);
-  }
-  ListView_SetItemState(list_, static_cast<int>(current), LVIS_FOCUSED, LVIS_FOCUSED);
-  ListView_SetSelectionMark(list_, static_cast<int>(current));
-  ListView_EnsureVisible(list_, static_cast<int>(current), FALSE);
+  entries_.SelectRows(rows, current);
 }
 
 void TForm1::focusList() {
@@ -865,29 +668,7 @@ void TForm1::focusList() {
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
-    findDialog_ = std::make_unique<FindDialog>(instance_, hwnd_, font_.get(), dpi_,
-                                               window::GuardedFindActions(window_, find_));
+    findDialog_ = std::make_unique<FindDialog>(instance_, hwnd_, font_.get(), dpi_, window_.findActions());
   }
   findDialog_->ShowAndFocus();
-}
-
-LRESULT TForm1::OnFindItem(const NMLVFINDITEMW& find) const {
-  const LVFINDINFOW& info = find.lvfi;
-  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || rows_ == 0) return -1;
-  std::u32string typed;
-  try {
-    typed = lod::Folded(Narrow(info.psz));
-  } catch (const lod::EInOutError&) {
-    return -1;  // not valid UTF-16: no name starts with it
-  }
-  const bool prefix = (info.flags & LVFI_PARTIAL) != 0;
-  const std::size_t start = find.iStart < 0 ? 0 : std::min<std::size_t>(find.iStart, rows_);
-  for (std::size_t k = 0; k < rows_; ++k) {
-    if (start + k >= rows_ && (info.flags & LVFI_WRAP) == 0) break;
-    const std::size_t row = (start + k) % rows_;
-    const std::u32string name = lod::Folded(rowCaption(row));
-    if (prefix ? name.compare(0, typed.size(), typed) == 0 : name == typed)
-      return static_cast<LRESULT>(row);
-  }
-  return -1;
 }

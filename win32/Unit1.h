@@ -1,5 +1,5 @@
 // The main window's Win32 face: the window and its controls made from the
-// layout table, a virtual list over the catalog, the key preview, and the
+// layout table, the entry list (win32/EntryList.h), the key preview, and the
 // wiring of each message to the window's behaviour (window/MainWindow.h),
 // which works the controls back through MainView.
 #pragma once
@@ -13,26 +13,23 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "win32/DragOut.h"
+#include "win32/EntryList.h"
 #include "win32/FindDialog.h"
+#include "win32/Handles.h"
 #include "win32/PreviewWindow.h"
-#include "window/DragFolders.h"
-#include "window/Find.h"
+#include "win32/Progress.h"
 #include "window/Form.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 
-class Dialogs;
-
-class TForm1 : private MainView {
+class TForm1 : private window::MainView {
  public:
   // Creates the window, hidden; `dialogs` is asked for every file name,
   // folder and answer.
-  TForm1(HINSTANCE instance, Dialogs& dialogs);
+  TForm1(HINSTANCE instance, window::Dialogs& dialogs);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -80,18 +77,14 @@ class TForm1 : private MainView {
   // Places and sizes every control and sets the fonts for dpi_.
   void PlaceControls();
   void OnDpiChanged(int dpi, const RECT& suggested);
-  LRESULT OnInfoTip(NMLVGETINFOTIPW* tip);
   void DragOut();
   void UpdatePathTip();
   void OnTimer(UINT_PTR id);
   void OnCommand(int id, int code);
   void OnDropFiles(HDROP drop);
   LRESULT OnNotify(NMHDR* header);
-  void OnGetDispInfo(LVITEMW& item);
-  bool OnEndLabelEdit(const LVITEMW& item);
   void CreateControls();
   void SetLabel(int id, const std::wstring& text);
-  void flushProgress();
 
   // MainView.
   void setTitle(const std::string& text) override;
@@ -110,56 +103,35 @@ class TForm1 : private MainView {
   void setWalking(bool walking) override;
   void pumpEvents() override;
   void quit() override;
-  std::size_t rowCount() const override { return rows_; }
+  std::size_t rowCount() const override { return entries_.RowCount(); }
   std::optional<std::size_t> currentRow() const override;
   void selectRows(const std::vector<std::size_t>& rows, std::size_t current) override;
   void focusList() override;
   void showFind() override;
-  // The list's type-ahead: the row whose shown name starts with the typed
-  // letters, from the row the list names, case ignored.
-  LRESULT OnFindItem(const NMLVFINDITEMW& find) const;
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
+  void setDragTimer(std::optional<std::chrono::milliseconds> due) override;
 
   // The list's context menu (window/RowMenu.h) at `at` (screen), or below
   // the focused row for a key (`at` is {-1, -1}); its command runs once it
   // has closed. Nothing while a row's name is edited.
   void OnRowMenu(POINT at);
 
-  struct GdiDeleter {
-    void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
-  };
-  struct IconDeleter {
-    void operator()(HICON h) const { DestroyIcon(h); }
-  };
-  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-  using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   HWND list_ = nullptr;
   HWND tips_ = nullptr;
-  window::DragFolders dragFolders_;
   int dpi_ = 96;
   FontHandle font_, bold_;
   IconHandle icon_, smallIcon_;
   window::MainWindow window_;
-  // Rows shown, and rows appended but not yet shown.
-  std::size_t rows_ = 0, pendingRows_ = 0;
-  // Captions typed over rows in the list; the others show the entry's name.
-  std::unordered_map<std::size_t, std::wstring> edited_;
+  EntryList entries_;
+  Progress progress_;
   // The control that had the focus when the window was last deactivated.
   HWND lastFocus_ = nullptr;
   // During Save all: the disabled control that had the focus, and the one
   // that took it for the walk.
   HWND walkFocus_ = nullptr, walkStandIn_ = nullptr;
-  std::wstring dispText_;  // the text last handed to the list
-  // The progress bar's maximum and position, and the position it was last
-  // told (-1: none since the maximum changed).
-  int maximum_ = form::kProgressMaximum, position_ = 0, sentPosition_ = 0;
-  int barWidth_ = 0;     // in pixels
-  ULONGLONG sentAt_ = 0;  // when the bar was last told, in ms since start
-  window::Find find_{*this};
   std::unique_ptr<FindDialog> findDialog_;
   PreviewWindows previews_{window_};
 };

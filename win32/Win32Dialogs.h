@@ -8,7 +8,7 @@
 
 #include "window/Dialogs.h"
 
-class Win32Dialogs : public Dialogs {
+class Win32Dialogs : public window::Dialogs {
  public:
   // The window that owns every dialog; none until it is set.
   void setOwner(HWND owner) { owner_ = owner; }

@@ -86,7 +86,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     dialogs.setOwner(form.Handle());
     ShowWindow(form.Handle(), show);
     UpdateWindow(form.Handle());
-    form.Behaviour().openCommandLine(args);
+    if (line.archive) form.OpenArchive(*line.archive);
     status = RunMessageLoop(form);
   }
   lod::LODCat.clear();

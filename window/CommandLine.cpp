@@ -14,23 +14,49 @@ namespace {
 
 constexpr const char* kProgram = "zorvik";
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Usage: zorvik [OPTION]... [--] [ARCHIVE]\n"
     "Shows the entries of the LOD archive ARCHIVE (.lod, .dod, .mm6) in a window\n"
-    "and saves them as files; without ARCHIVE the window starts empty.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             end of options: the next argument is the archive, even if\n"
-    "                 it starts with '-'\n"
-    "\n"
+    "and saves them as files; without ARCHIVE the window starts empty.\n";
+constexpr const char* kHelpEnd =
     "Only one archive opens at a time. zorvik-cli lists, extracts and checks\n"
     "archives without a window.\n";
+// Where an option's help starts on its line.
+constexpr std::size_t kHelpColumn = 17;
+
+std::string HelpText() {
+  std::string text = std::string(kUsage) + "\n";
+  for (const Option& o : kOptions) {
+    // A long option alone stands where it would after a short one; "--"
+    // is no long option.
+    std::string names = o.shortName != nullptr ? std::string(o.shortName) + ", " + o.longName
+                        : std::string_view(o.longName).size() > 2 ? std::string("    ") + o.longName
+                                                                  : std::string(o.longName);
+    std::string line = "  " + names;
+    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    for (const char c : std::string_view(o.help)) {
+      line += c;
+      if (c == '\n') line += std::string(kHelpColumn, ' ');
+    }
+    text += line + "\n";
+  }
+  return text + "\n" + kHelpEnd;
+}
+
+// The option `arg` names, if any.
+const Option* FindOption(const std::string& arg) {
+  for (const Option& o : kOptions)
+    if (arg == o.longName || (o.shortName != nullptr && arg == o.shortName)) return &o;
+  return nullptr;
+}
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-bool IsOurs(const std::string& arg) {
-  return arg == "--help" || arg == "-h" || arg == "--version";
+// As roff text: every dash of an option a minus sign.
+std::string Roff(std::string_view name) {
+  std::string out;
+  for (const char c : name) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
 }
 
 // The toolkit's option that `arg` is, if any; `joined` tells whether its
@@ -65,21 +91,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
   // way by the toolkit, which reads its options in several passes.
   const auto isValue = [&](const std::string& arg) {
     bool joined = false;
-    return arg != "--" && !IsOurs(arg) && FindToolkitOption(arg, toolkit, joined) == nullptr;
+    return FindOption(arg) == nullptr && FindToolkitOption(arg, toolkit, joined) == nullptr;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool joined = false;
-    if (options && arg == "--") {
+    const Option* ours = options ? FindOption(arg) : nullptr;
+    if (ours != nullptr && ours->kind == Option::Kind::kEnd) {
       options = false;
     } else if (options && IsOption(arg)) {
-      if (arg == "--help" || arg == "-h") {
+      if (ours != nullptr && ours->kind == Option::Kind::kHelp) {
         line = CommandLine{};
         line.action = CommandLine::Action::kHelp;
-        line.out = kHelp;
+        line.out = HelpText();
         return line;
       }
-      if (arg == "--version") {
+      if (ours != nullptr && ours->kind == Option::Kind::kVersion) {
         line.action = CommandLine::Action::kVersion;
         line.out = std::string(kProgram) + " " + ZORVIK_VERSION + "\n";
       } else if (const ToolkitOption* option = FindToolkitOption(arg, toolkit, joined)) {
@@ -116,10 +143,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
   return line;
 }
 
-std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args) {
-  CommandLine line = ParseCommandLine(args);
-  if (line.action != CommandLine::Action::kOpen) return std::nullopt;
-  return std::move(line.archive);
+std::string ManualOptions() {
+  std::string text;
+  for (const Option& o : kOptions) {
+    text += ".TP\n";
+    if (o.shortName != nullptr)
+      text += ".BR " + Roff(o.shortName) + " \", \" " + Roff(o.longName) + "\n";
+    else
+      text += ".B " + Roff(o.longName) + "\n";
+    text += std::string(o.manual) + "\n";
+  }
+  return text;
 }
 
 std::string AbsolutePath(const std::string& path) {

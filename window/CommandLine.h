@@ -45,6 +45,33 @@ struct CommandLine {
   std::vector<std::string> toolkit;
 };
 
+// The program's own options, one row each: the table drives the parser, the
+// help and the manual page's OPTIONS (ManualOptions).
+struct Option {
+  enum class Kind {
+    kHelp,     // the help text, no window
+    kVersion,  // the version, no window
+    kEnd,      // the end of the options: every later argument is a name
+  };
+  const char* shortName;  // "-h", or none
+  const char* longName;   // "--help"
+  Kind kind;
+  const char* help;    // its line of the help; '\n' continues it below
+  const char* manual;  // what the manual page says of it (roff)
+};
+inline constexpr Option kOptions[] = {
+    {"-h", "--help", Option::Kind::kHelp, "show this help and exit",
+     "prints a short help on standard output and exits, without a window."},
+    {nullptr, "--version", Option::Kind::kVersion, "show the version and exit",
+     "prints the version on standard output and exits, without a window."},
+    {nullptr, "--", Option::Kind::kEnd,
+     "end of options: the next argument is the archive, even if\nit starts with '-'",
+     "ends the options: the next argument is the archive, even if it starts with a dash."},
+};
+
+// The OPTIONS of the manual page: one roff paragraph (.TP) per option.
+std::string ManualOptions();
+
 // Reads `args` (the arguments after the program's own name, UTF-8). Options
 // may stand before or after the archive until a "--", after which every
 // argument is a name, so a file whose name starts with '-' can be named.
@@ -56,9 +83,6 @@ struct CommandLine {
 // which makes the missing value a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
                              std::span<const ToolkitOption> toolkit = {});
-
-// The archive that ParseCommandLine would open, if any.
-std::optional<std::string> CommandLineArchive(const std::vector<std::string>& args);
 
 // `path` (UTF-8) joined to the current folder when it is relative, without
 // "." and ".." parts, as the open dialog would give it. Where a ".." would

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace window {
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -29,3 +31,5 @@ class Dialogs {
   // The box for a failed command: stop icon, one OK button.
   virtual void errorBox(const std::string& caption, const std::string& text) = 0;
 };
+
+}  // namespace window

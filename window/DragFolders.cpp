@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "archive/io/folders.h"
-#include "window/MainWindow.h"
+#include "archive/io/paths.h"
+#include "archive/io/temporary_folder.h"
 
 namespace window {
 
 bool IsDragFolderName(const std::string& name) {
   const std::size_t prefix = std::strlen(kDragFolderPrefix);
-  if (name.size() != prefix + kDragFolderSuffixLength || name.compare(0, prefix, kDragFolderPrefix) != 0)
+  if (name.size() != prefix + lod::io::kUniqueSuffixLength || name.compare(0, prefix, kDragFolderPrefix) != 0)
     return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -41,15 +42,15 @@ DragFolders::~DragFolders() {
 }
 
 std::string DragFolders::Make(const std::string& tempFolder) {
-  std::string path = lod::io::MakeUniqueFolder(tempFolder, kDragFolderPrefix);
+  std::string path = lod::io::MakeTemporaryFolder(tempFolder, kDragFolderPrefix);
   auto hold = std::make_unique<lod::io::FolderHold>(path);
   kept_.push_back({path, std::move(hold), Clock::now()});
-  return path + kSeparator;
+  return path + lod::io::kSeparator;
 }
 
 void DragFolders::Remove(const std::string& folder) {
   std::string path = folder;
-  while (!path.empty() && (path.back() == kSeparator || path.back() == '/')) path.pop_back();
+  while (!path.empty() && (path.back() == lod::io::kSeparator || path.back() == '/')) path.pop_back();
   const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
   if (it == kept_.end()) return;
   Discard(it->hold, it->path);

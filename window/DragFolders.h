@@ -18,10 +18,9 @@ class FolderHold;
 
 namespace window {
 
-// A drag folder is this prefix and six letters or digits, in the temporary
-// folder.
+// A drag folder is this prefix and lod::io::kUniqueSuffixLength letters or
+// digits, in the temporary folder.
 inline constexpr const char* kDragFolderPrefix = "zorvik-drag-";
-inline constexpr int kDragFolderSuffixLength = 6;
 
 // How long the files of a drag stay for the program that took them. Copying
 // an entry takes far less.
@@ -49,9 +48,10 @@ class DragFolders {
   DragFolders(const DragFolders&) = delete;
   DragFolders& operator=(const DragFolders&) = delete;
 
-  // A new, empty folder of the drag folders' name in `tempFolder` (UTF-8),
-  // readable by this user alone; its path ends in a separator. Throws
-  // lod::EInOutError with the system's reason when it cannot be made.
+  // A new, empty folder of the drag folders' name in the temporary folder
+  // `tempFolder` (UTF-8), readable by this user alone; its path ends in a
+  // separator. Throws lod::EInOutError as the temporary folder's failure
+  // (lod::io::TemporaryFolderError) when it cannot be made.
   std::string Make(const std::string& tempFolder);
   // Removes a folder that Make() returned, with its files, now.
   void Remove(const std::string& folder);

@@ -8,10 +8,9 @@
 #include <functional>
 #include <string>
 
-class MainView;
-
 namespace window {
 
+class MainView;
 class MainWindow;
 
 class Find {

@@ -85,6 +85,7 @@ inline constexpr const char* kFontFamily = "MS Sans Serif";
 inline constexpr int kFontPixels = 11;
 inline constexpr int kLabelHeight = 13;
 inline constexpr int kProgressMaximum = 100;  // until a load sets the entry count
+inline constexpr bool kUnpackAtStart = true;   // "Распаковать" starts ticked
 
 struct Column {
   const char* caption;
@@ -129,10 +130,14 @@ inline constexpr AccessibleName kAccessibleNames[] = {
     {kProgressBar1, "Ход записи"},
     {kImage1, kAboutCaption},
 };
-// The icon's action, as the platforms name the pressing of a button.
+// The icon's action, as the platforms name the pressing of a button, and
+// the key that does the same from anywhere in the window, as a screen
+// reader names it.
 inline constexpr const char* kPressAction = "Press";
+inline constexpr const char* kPressKey = "F1";
 // A bold label and the label whose value it names ("Файл:" the path,
-// "Позиций:" the entry count).
+// "Позиций:" the entry count): a screen reader reads the value under the
+// bold label's text.
 struct LabelFor {
   Id label;
   Id value;

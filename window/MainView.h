@@ -4,14 +4,15 @@
 // Texts are UTF-8.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace window {
+
 struct Preview;
-}
 
 class MainView {
  public:
@@ -65,11 +66,18 @@ class MainView {
 
   // Preview (F3): opens a window of its own showing `preview`, which it may
   // take from. Several may be open. A face without one ignores it.
-  virtual void showPreview(window::Preview&& preview) { (void)preview; }
+  virtual void showPreview(Preview&& preview) { (void)preview; }
   // The context menu's "Копировать имя".
   // Every selected row, in list order.
   virtual std::vector<std::size_t> selectedRows() const = 0;
   // Puts UTF-8 text on the system clipboard; lines end in '\n', which a face
   // turns into its system's line end.
   virtual void setClipboardText(const std::string& text) = 0;
+
+  // The clean-up timer of the drag folders: due once, `due` from now,
+  // replacing the one that runs; nothing stops it. When it is due the face
+  // calls MainWindow::dragTimerDue().
+  virtual void setDragTimer(std::optional<std::chrono::milliseconds> due) = 0;
 };
+
+}  // namespace window

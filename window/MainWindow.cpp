@@ -8,8 +8,9 @@
 #include "archive/codepage.h"
 #include "archive/errors.h"
 #include "archive/extract.h"
+#include "archive/io/paths.h"
+#include "archive/io/temporary_folder.h"
 #include "archive/texts.h"
-#include "window/CommandLine.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/MainView.h"
@@ -83,7 +84,15 @@ class MainWindow::WalkGuard {
   MainWindow& w_;
 };
 
-MainWindow::MainWindow(MainView& view, Dialogs& dialogs) : view_(view), dialogs_(dialogs) {}
+MainWindow::MainWindow(MainView& view, Dialogs& dialogs) : view_(view), dialogs_(dialogs) {
+  // Drag folders that a killed window left behind go now; those of running
+  // windows are held and stay.
+  try {
+    RemoveStaleDragFolders(lod::io::TemporaryFolder());
+  } catch (const lod::EInOutError&) {
+    // No temporary folder: nothing to tidy.
+  }
+}
 
 void MainWindow::run(const std::function<void()>& command) noexcept {
   try {
@@ -132,10 +141,6 @@ void MainWindow::openArchive(const std::string& path) {
   });
 }
 
-void MainWindow::openCommandLine(const std::vector<std::string>& args) {
-  if (const std::optional<std::string> path = CommandLineArchive(args)) openArchive(*path);
-}
-
 void MainWindow::load(const std::string& path) {
   openFileName_ = path;
   LoadReactions reactions(*this);
@@ -152,7 +157,7 @@ void MainWindow::saveFile() {
     // The file the user confirmed is the one written, in its folder and
     // under its name, so the dialog's question about replacing it was about
     // the right file.
-    const auto [folder, name] = SplitPath(*path);
+    const auto [folder, name] = lod::io::SplitPath(*path);
     // The catalog may have changed while the dialog was open (a load during
     // Save all's pump); the row then names no record.
     if (row >= lod::LODCat.size()) return;
@@ -173,7 +178,7 @@ void MainWindow::saveAll() {
     if (walking_) return;
     const std::string dir = dialogs_.selectDir(form::kSaveAllPrompt);
     if (dir.empty()) return;
-    const std::string folder = dir + kSeparator;
+    const std::string folder = dir + lod::io::kSeparator;
     WalkGuard guard(*this);
     view_.setProgressMaximum(lod::LODCount);
     view_.showProgress(true);
@@ -218,6 +223,28 @@ std::vector<std::string> MainWindow::saveRows(const std::vector<std::size_t>& ro
   });
   if (!done) written.clear();
   return written;
+}
+
+std::vector<std::string> MainWindow::dragRows() {
+  const std::vector<std::size_t> rows = view_.selectedRows();
+  if (rows.empty() || walking_) return {};
+  // The files are written before the drag starts, into a folder of their
+  // own, as the entries would be saved.
+  std::string folder;
+  run([&] { folder = dragFolders_.Make(lod::io::TemporaryFolder()); });
+  if (folder.empty()) return {};  // the system's reason is in the error box
+  std::vector<std::string> files = saveRows(rows, folder);
+  if (files.empty()) {
+    dragFolders_.Remove(folder);
+    return {};
+  }
+  // The timer runs while a folder is kept; the first one kept starts it.
+  if (dragFolders_.size() == 1) view_.setDragTimer(kDragFilesKept);
+  return files;
+}
+
+void MainWindow::dragTimerDue() {
+  run([this] { view_.setDragTimer(dragFolders_.RemoveExpired()); });
 }
 
 void MainWindow::requestQuit() {
@@ -290,16 +317,6 @@ void MainWindow::preview() {
     view_.showPreview(
         MakePreview(lod::LODCat[*row], view_.rowCaption(*row), archivePath_, loadedVersion()));
   });
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t cut = path.find_last_of("\\/:");
-#else
-  const std::size_t cut = path.find_last_of('/');
-#endif
-  if (cut == std::string::npos) return {std::string(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
 void MainWindow::find() {

@@ -1,6 +1,7 @@
 // The main window's behaviour, free of any toolkit: Open and the reactions to
 // a load, Save, Save all with its walk guard, the keys Esc and Enter, About,
-// Exit and the quit that waits for the walk. A face (Qt or Win32) owns the
+// Exit and the quit that waits for the walk, Find, and the drag of rows out
+// of the list with its folders and their clean-up. A face (Qt or Win32) owns the
 // controls, implements MainView over them and calls one member per user
 // action.
 //
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "archive/io/input_file.h"
+#include "window/DragFolders.h"
+#include "window/Find.h"
 #include "window/RowMenu.h"
+
+namespace window {
 
 class Dialogs;
 class MainView;
-
-namespace window {
 
 // The texts it shows are the form's (window/Form.h).
 inline constexpr char kEsc = 27;
@@ -39,10 +42,6 @@ class MainWindow {
   // Loads the archive at `path` as if it had been chosen in the open dialog
   // (a dropped file). Ignored during Save all.
   void openArchive(const std::string& path);
-  // The archive named on the program's command line (the arguments after
-  // its own name, UTF-8), opened as openArchive opens it; nothing happens
-  // when none is named.
-  void openCommandLine(const std::vector<std::string>& args);
   // "Сохранить", a double-click in the list, Enter in the list.
   void saveFile();
   // "Сохранить все". Ignored while a walk runs.
@@ -74,6 +73,18 @@ class MainWindow {
   // A command of the rows' context menu (window/RowMenu.h).
   void rowCommand(RowCommand command);
 
+  // A drag of the selected rows out of the list. Refused during Save all;
+  // else the rows are written into a new drag folder (window/DragFolders.h)
+  // in the temporary folder, as saveRows writes them, and their paths are
+  // returned for the face to drag as files. Nothing when no file was written
+  // (the folder goes at once) or after a failure, shown in the error box.
+  // The clean-up timer (MainView::setDragTimer) runs while a drag folder is
+  // kept: it is set for kDragFilesKept when a drag keeps the first one.
+  std::vector<std::string> dragRows();
+  // The clean-up timer is due: the drag folders kept long enough go, and
+  // the timer is set for the next one, or stopped when none is left.
+  void dragTimerDue();
+
   bool walking() const { return walking_; }
   // The open archive's path exactly as it was loaded (a file name need not
   // be valid UTF-8); empty when none is open. Every save reads the archive
@@ -91,6 +102,8 @@ class MainWindow {
   // Find: Ctrl+F, and "Найти..." in the rows' menu, shows the dialog
   // "Найти" (window/Find.h does its buttons).
   void find();
+  // What the face's dialog "Найти" runs: this window's Find, through run().
+  FindActions findActions() { return GuardedFindActions(*this, find_); }
   // Preview (F3): with exactly one row selected, opens a preview of its
   // entry in a window of the face's; else the box Save shows.
   void preview();
@@ -121,17 +134,11 @@ class MainWindow {
   bool walking_ = false;
   bool quitPending_ = false;
   bool showingError_ = false;
+  Find find_{view_};
+  // The folders of drags out of the list. A file manager may still be
+  // copying from one when the drag has ended, so each stays a while, and
+  // goes with the window at the latest.
+  DragFolders dragFolders_;
 };
-
-// Splits a path confirmed in the save dialog after its last separator:
-// {folder with its separator, file name}.
-std::pair<std::string, std::string> SplitPath(const std::string& path);
-
-// The separator appended to a chosen folder.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
 
 }  // namespace window

@@ -30,7 +30,11 @@ class FolderHold {
   std::intptr_t handle_;
 };
 
-// Makes a new folder in `parent` named `prefix` and six letters or digits,
+// How many letters or digits follow the prefix of a MakeUniqueFolder name.
+inline constexpr int kUniqueSuffixLength = 6;
+
+// Makes a new folder in `parent` named `prefix` and kUniqueSuffixLength
+// letters or digits (a to z, A to Z, 0 to 9),
 // one that did not exist before, readable by this user alone (POSIX: mode
 // 0700; on Windows the user's temporary folder is private already). Returns
 // its path, without a separator at the end. Throws EInOutError with the

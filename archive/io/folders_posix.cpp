@@ -93,7 +93,7 @@ bool FolderHold::held() const { return handle_ >= 0; }
 std::string MakeUniqueFolder(const std::string& parent, const std::string& prefix) {
   std::string base = parent;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string path = base + "/" + prefix + "XXXXXX";
+  std::string path = base + "/" + prefix + std::string(kUniqueSuffixLength, 'X');
   if (::mkdtemp(path.data()) == nullptr) ThrowErrno(path);
   return path;
 }

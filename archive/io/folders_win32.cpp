@@ -74,7 +74,7 @@ std::string MakeUniqueFolder(const std::string& parent, const std::string& prefi
   std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = base + "\\" + prefix;
-    for (int i = 0; i < 6; ++i) path += kLetters[letter(random)];
+    for (int i = 0; i < kUniqueSuffixLength; ++i) path += kLetters[letter(random)];
     if (::CreateDirectoryW(NativePath(path).c_str(), nullptr)) return path;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) ThrowLastError();
   }

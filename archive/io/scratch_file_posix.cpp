@@ -2,26 +2,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "archive/errors.h"
 #include "archive/io/internal/system_posix.h"
 #include "archive/io/scratch_file.h"
+#include "archive/io/temporary_folder.h"
 
 namespace lod::io {
 namespace {
 
-std::string TemporaryFolder() {
-  const char* env = std::getenv("TMPDIR");
-  return env != nullptr && *env != '\0' ? env : "/tmp";
-}
-
 // The failure `err` of the temporary folder `folder`, in words.
 [[noreturn]] void ThrowScratch(int err, const std::string& folder) {
-  if (err == ENOENT || err == ENOTDIR)
-    throw EInOutError(kFileNotFound, "Temporary folder " + folder + " not found");
-  const int code = CodeFor(err, folder + "/");
-  throw EInOutError(code, "Temporary folder " + folder + ": " + InOutMessage(code));
+  throw TemporaryFolderError(folder, CodeFor(err, folder + "/"), err == ENOENT || err == ENOTDIR);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "archive/errors.h"
 #include "archive/io/internal/system_win32.h"
 #include "archive/io/scratch_file.h"
+#include "archive/io/temporary_folder.h"
 #include "archive/io/utf8.h"
 
 namespace lod::io {
@@ -13,20 +14,15 @@ namespace {
 
 // The failure `err` of the temporary folder `folder`, in words.
 [[noreturn]] void ThrowScratch(DWORD err, const std::string& folder) {
-  if (err == ERROR_PATH_NOT_FOUND || err == ERROR_FILE_NOT_FOUND || err == ERROR_DIRECTORY)
-    throw EInOutError(kFileNotFound, "Temporary folder " + folder + " not found");
-  const int code = CodeFor(err);
-  throw EInOutError(code, "Temporary folder " + folder + ": " + InOutMessage(code));
+  throw TemporaryFolderError(
+      folder, CodeFor(err),
+      err == ERROR_PATH_NOT_FOUND || err == ERROR_FILE_NOT_FOUND || err == ERROR_DIRECTORY);
 }
 
 }  // namespace
 
-ScratchFile::ScratchFile() : handle_(Value(INVALID_HANDLE_VALUE)) {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH) ThrowScratch(::GetLastError(), "");
-  const std::wstring folder(buffer, n);  // ends in a backslash
-  folder_ = Narrow(folder.substr(0, folder.size() - 1));
+ScratchFile::ScratchFile() : folder_(TemporaryFolder()), handle_(Value(INVALID_HANDLE_VALUE)) {
+  const std::wstring folder = Widen(folder_) + L"\\";
   static std::atomic<unsigned> counter{0};
   for (;;) {
     const std::wstring path = folder + L"zorvik-scratch-" + std::to_wstring(::GetCurrentProcessId()) +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -19,7 +20,7 @@
 #include "window/Dialogs.h"
 #include "window/MainView.h"
 
-class ScriptedView : public MainView {
+class ScriptedView : public window::MainView {
  public:
   std::string title = "Зорвик LODов";
   std::string archive = "нет";
@@ -93,9 +94,17 @@ class ScriptedView : public MainView {
   }
   void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
   std::vector<std::string> clipboard;  // every text put on the clipboard
+  // The drag folders' clean-up timer: when it is due, if it runs, and every
+  // setting in order.
+  std::optional<std::chrono::milliseconds> dragTimer;
+  std::vector<std::optional<std::chrono::milliseconds>> dragTimers;
+  void setDragTimer(std::optional<std::chrono::milliseconds> due) override {
+    dragTimer = due;
+    dragTimers.push_back(due);
+  }
 };
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public window::Dialogs {
  public:
   std::deque<std::optional<std::string>> openAnswers;  // nullopt: Cancel
   std::deque<std::optional<std::string>> saveAnswers;
@@ -162,7 +171,7 @@ class ScriptedDialogs : public Dialogs {
 // Answers every dialog at once, the same each time: the archive to open, the
 // folder to fill; no file is saved and every question is answered No. The
 // benchmarks run the window on it; messages go to standard error.
-class FixedDialogs : public Dialogs {
+class FixedDialogs : public window::Dialogs {
  public:
   std::string archive, folder;
   std::optional<std::string> openFile() override { return archive; }

@@ -44,7 +44,7 @@ bool RunStandIn() {
   return box.exec() == QDialog::Accepted;
 }
 
-class MonkeyDialogs : public Dialogs {
+class MonkeyDialogs : public window::Dialogs {
  public:
   std::vector<std::string> archives;  // good, missing, broken
   std::string folder;

@@ -361,7 +361,7 @@ void WindowTest::eachControlAndKeyReachesItsCommand() {
       QApplication::sendEvent(&f, &drop);
       break;
     }
-    case Action::kCommandLine: f.OpenCommandLine({"--", archive.toStdString()}); break;
+    case Action::kCommandLine: f.OpenCommandLine(archive.toStdString()); break;
   }
   QCOMPARE(QtLog(dialogs_.log), log);
   QCOMPARE(quit.count(), quits);
@@ -498,7 +498,7 @@ void WindowTest::savesReadAnArchiveWhosePathIsNotUtf8() {
   TempDir dir;
   const std::string path = (dir / "\xe0\xf0\xf5\xe8\xe2.lod").string();
   lodtest::WriteFile(path, ThreeEntries().Build() + std::string(64, '\0'));
-  form_->OpenCommandLine({path});
+  form_->OpenCommandLine(path);
   QCOMPARE(form_->ListView1->model()->rowCount(), 3);
   TempDir out;
 

@@ -42,7 +42,7 @@ VARIANT Self() {
 struct Read {
   HRESULT found = E_FAIL;
   long standardRole = 0;  // the system's standard object's role
-  std::string name, defaultAction;
+  std::string name, defaultAction, value, shortcut;
   long role = 0;
   long children = -1;
 };
@@ -63,6 +63,10 @@ Read ReadControl(HWND control) {
   if (SUCCEEDED(object->get_accName(Self(), &text))) r.name = Take(text);
   text = nullptr;
   if (SUCCEEDED(object->get_accDefaultAction(Self(), &text))) r.defaultAction = Take(text);
+  text = nullptr;
+  if (SUCCEEDED(object->get_accValue(Self(), &text))) r.value = Take(text);
+  text = nullptr;
+  if (SUCCEEDED(object->get_accKeyboardShortcut(Self(), &text))) r.shortcut = Take(text);
   VARIANT role;
   VariantInit(&role);
   if (SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4) r.role = role.lVal;
@@ -129,9 +133,31 @@ TEST_F(AccessibilityTest, EveryControlHasItsName) {
     EXPECT_NE(r.role, 0);
   }
   EXPECT_GE(ReadControl(control(layout::kListView1)).children, 0);
-  // Only the icon has a default action of ours.
+  // Only the icon has a default action of ours, done by F1 too.
   EXPECT_EQ(ReadControl(control(layout::kImage1)).defaultAction, "Press");
+  EXPECT_EQ(ReadControl(control(layout::kImage1)).shortcut, "F1");
   EXPECT_EQ(ReadControl(control(layout::kProgressBar1)).defaultAction, "");
+}
+
+// A label that shows a value is read under the bold label beside it, its
+// text as its value, as the value changes: "Файл:" the path, "Позиций:"
+// the entry count.
+TEST_F(AccessibilityTest, AValueIsNamedByItsLabel) {
+  Read path = ReadControl(control(layout::kLabel1));
+  ASSERT_EQ(path.found, S_OK);
+  EXPECT_EQ(path.name, "Файл:");
+  EXPECT_EQ(path.value, "нет");
+  EXPECT_EQ(path.role, path.standardRole);
+  load(3);
+  path = ReadControl(control(layout::kLabel1));
+  EXPECT_EQ(path.name, "Файл:");
+  EXPECT_EQ(path.value, Narrow(WindowText(control(layout::kLabel1))));
+  EXPECT_NE(path.value, "нет");
+  const Read count = ReadControl(control(layout::kLabel4));
+  EXPECT_EQ(count.name, "Позиций:");
+  EXPECT_EQ(count.value, "3");
+  // The bold labels keep their own texts.
+  EXPECT_EQ(ReadControl(control(layout::kLabel3)).name, "Позиций:");
 }
 
 TEST_F(AccessibilityTest, TheIconsDefaultActionOpensAboutOnceTheCallHasReturned) {

@@ -154,7 +154,7 @@ class Template {
 // Every dialog of the window as a real modal window. Each one, once shown,
 // is answered by the next key of `keys` (Esc when none is left): Enter
 // presses the default button (OK, Yes), Esc the cancel button (Cancel, No).
-class ModalDialogs : public Dialogs {
+class ModalDialogs : public window::Dialogs {
  public:
   void setOwner(HWND owner) { owner_ = owner; }
 

@@ -20,6 +20,7 @@
 #include "tests/support/scripted.h"
 #include "win32/Layout.h"
 #include "win32/Unit1.h"
+#include "window/CommandLine.h"
 #include "window/Form.h"
 
 using lod::io::Narrow;
@@ -31,6 +32,13 @@ using lodtest::TempDir;
 using Log = std::vector<std::string>;
 
 namespace {
+
+// Opens what `line`, a whole command line, names, as the program's start
+// does.
+void OpenCommandLine(TForm1& form, const std::wstring& line) {
+  const window::CommandLine parsed = window::ParseCommandLine(lod::io::CommandLineArguments(line.c_str()));
+  if (parsed.archive) form.OpenArchive(*parsed.archive);
+}
 
 std::wstring ClassOf(HWND h) {
   wchar_t name[64] = {};
@@ -392,13 +400,13 @@ TEST_F(Win32FaceTest, ArchiveOnTheCommandLineOpens) {
   const std::u8string utf8 = (folder / "test.lod").u8string();
   const std::string path(utf8.begin(), utf8.end());
   const std::wstring line = L"\"C:\\Program Files\\Zorvik\\zorvik.exe\" \"" + Widen(path) + L"\"";
-  form.Behaviour().openCommandLine(lod::io::CommandLineArguments(line.c_str()));
+  OpenCommandLine(form, line);
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(ListView_GetItemCount(list), 3);
   EXPECT_EQ(Narrow(TextOf(control(layout::kLabel1))), path);
 
   // A missing file: the open dialog's message, the archive before stays.
-  form.Behaviour().openCommandLine(lod::io::CommandLineArguments(L"zorvik.exe C:\\no\\such.lod"));
+  OpenCommandLine(form, L"zorvik.exe C:\\no\\such.lod");
   EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
   EXPECT_EQ(ListView_GetItemCount(list), 3);
 }

@@ -2,17 +2,21 @@
 // on the command line, and the rows written for a drag out of the list.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/io/paths.h"
 #include "archive/io/utf8.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/CommandLine.h"
+#include "window/DragFolders.h"
 #include "window/MainWindow.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +34,19 @@ namespace {
 // Windows.
 using lod::io::PathFromUtf8;
 using lod::io::Utf8FromPath;
+
+// The archive a command line opens, if any: the one it names when it opens
+// the window.
+std::optional<std::string> ArchiveOf(const std::vector<std::string>& args) {
+  window::CommandLine line = window::ParseCommandLine(args);
+  if (line.action != window::CommandLine::Action::kOpen) return std::nullopt;
+  return std::move(line.archive);
+}
+
+// Opens what `args` name, as a face's start does.
+void OpenCommandLine(window::MainWindow& window, const std::vector<std::string>& args) {
+  if (const std::optional<std::string> archive = ArchiveOf(args)) window.openArchive(*archive);
+}
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -78,7 +95,7 @@ TEST(CommandLineTest, NamesTheArchiveMadeAbsolute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
-    EXPECT_EQ(window::CommandLineArchive(c.args), c.archive);
+    EXPECT_EQ(ArchiveOf(c.args), c.archive);
   }
 }
 
@@ -122,6 +139,42 @@ TEST(CommandLineTest, AnswersAsAProgramDoes) {
     EXPECT_EQ(line.out.rfind("Usage: zorvik [OPTION]... [--] [ARCHIVE]\n", 0), 0u) << line.out;
     EXPECT_EQ(line.err, "");
     EXPECT_EQ(line.status, 0);
+  }
+}
+
+// One table of options: the help lists each in it, and so does the manual
+// page, and the parser knows each by every spelling.
+TEST(CommandLineTest, TheOptionsTableDrivesTheHelpAndTheManual) {
+  EXPECT_EQ(window::ParseCommandLine({"--help"}).out,
+            "Usage: zorvik [OPTION]... [--] [ARCHIVE]\n"
+            "Shows the entries of the LOD archive ARCHIVE (.lod, .dod, .mm6) in a window\n"
+            "and saves them as files; without ARCHIVE the window starts empty.\n"
+            "\n"
+            "  -h, --help     show this help and exit\n"
+            "      --version  show the version and exit\n"
+            "  --             end of options: the next argument is the archive, even if\n"
+            "                 it starts with '-'\n"
+            "\n"
+            "Only one archive opens at a time. zorvik-cli lists, extracts and checks\n"
+            "archives without a window.\n");
+  EXPECT_EQ(window::ManualOptions(),
+            ".TP\n.BR \\-h \", \" \\-\\-help\n"
+            "prints a short help on standard output and exits, without a window.\n"
+            ".TP\n.B \\-\\-version\n"
+            "prints the version on standard output and exits, without a window.\n"
+            ".TP\n.B \\-\\-\n"
+            "ends the options: the next argument is the archive, even if it starts with a dash.\n");
+  using Action = window::CommandLine::Action;
+  using Kind = window::Option::Kind;
+  for (const window::Option& o : window::kOptions) {
+    SCOPED_TRACE(o.longName);
+    for (const char* name : {o.shortName, o.longName}) {
+      if (name == nullptr) continue;
+      const window::CommandLine line = window::ParseCommandLine({name, "a.lod"});
+      EXPECT_EQ(line.action, o.kind == Kind::kHelp      ? Action::kHelp
+                             : o.kind == Kind::kVersion ? Action::kVersion
+                                                        : Action::kOpen);
+    }
   }
 }
 
@@ -241,7 +294,7 @@ TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     dialogs.log.clear();
-    window.openCommandLine({c.arg});
+    OpenCommandLine(window, {c.arg});
     EXPECT_EQ(dialogs.log, c.log);
     EXPECT_EQ(view.rows.size(), c.rows);
     EXPECT_EQ(view.archive, c.archive);
@@ -250,15 +303,15 @@ TEST_F(DesktopTest, CommandLineOpensAsTheOpenDialogWould) {
 
   // A missing file keeps the archive open before, as the dialog does.
   dialogs.log.clear();
-  window.openCommandLine({(dir / "gone.lod").string()});
+  OpenCommandLine(window, {(dir / "gone.lod").string()});
   EXPECT_EQ(dialogs.log, Log{"message:Файл не найден."});
   EXPECT_EQ(view.rows.size(), 3u);
   EXPECT_EQ(view.archive, good);
 }
 
 TEST_F(DesktopTest, NoArgumentLeavesTheWindowAsItStarts) {
-  window.openCommandLine({});
-  window.openCommandLine({"--"});
+  OpenCommandLine(window, {});
+  OpenCommandLine(window, {"--"});
   EXPECT_TRUE(dialogs.log.empty());
   EXPECT_EQ(view.archive, "нет");
   EXPECT_EQ(view.title, "Зорвик LODов");
@@ -270,7 +323,7 @@ TEST_F(DesktopTest, RelativeArchiveStaysUsableFromAnotherFolder) {
   WriteArchive(dir, ThreeEntries());
   {
     InFolder in(dir.path());
-    window.openCommandLine({"test.lod"});
+    OpenCommandLine(window, {"test.lod"});
   }
   EXPECT_EQ(fs::path(view.archive), fs::absolute(dir / "test.lod"));
   // Later writes open the archive by the path shown, from wherever the
@@ -290,7 +343,7 @@ TEST_F(DesktopTest, SaveRowsWritesTheRowsUnderTheirNames) {
     SCOPED_TRACE(unpack);
     TempDir out;
     view.unpackOn = unpack;
-    const std::string folder = out.path().string() + window::kSeparator;
+    const std::string folder = out.path().string() + lod::io::kSeparator;
     const Log written = window.saveRows({2, 1}, folder);
     EXPECT_EQ(written, (Log{folder + "Привет.txt", folder + "sprite.bmp"}));
     EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 2u);
@@ -307,7 +360,7 @@ TEST_F(DesktopTest, SaveRowsLeavesOutNamesItMustNotWrite) {
       dir, LodBuilder().Add("..", "up").Add("a\\b", "sub").Add("", "none").Add("twice", "one")
                .Add("twice", "two").Add("ok", "fine")));
   TempDir out;
-  const std::string folder = out.path().string() + window::kSeparator;
+  const std::string folder = out.path().string() + lod::io::kSeparator;
   EXPECT_EQ(window.saveRows({0, 1, 2, 3, 4, 5, 99}, folder),
             (Log{folder + "twice", folder + "ok"}));
   EXPECT_EQ(lodtest::FilesIn(out.path()), (Log{"ok", "twice"}));
@@ -321,7 +374,7 @@ TEST_F(DesktopTest, SaveRowsFailureShowsTheErrorBox) {
   window.openArchive(archive);
   fs::remove(archive);  // every write opens the archive anew
   TempDir out;
-  EXPECT_TRUE(window.saveRows({0, 1}, out.path().string() + window::kSeparator).empty());
+  EXPECT_TRUE(window.saveRows({0, 1}, out.path().string() + lod::io::kSeparator).empty());
   EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|File not found."});
   EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
 }
@@ -333,7 +386,7 @@ TEST_F(DesktopTest, SaveRowsIsRefusedDuringSaveAll) {
   Log during;
   view.onPump = [&] {
     if (during.empty())
-      during = window.saveRows({0}, dragged.path().string() + window::kSeparator);
+      during = window.saveRows({0}, dragged.path().string() + lod::io::kSeparator);
   };
   dialogs.dirAnswers.push_back(all.path().string());
   window.saveAll();
@@ -341,6 +394,109 @@ TEST_F(DesktopTest, SaveRowsIsRefusedDuringSaveAll) {
   EXPECT_TRUE(lodtest::FilesIn(dragged.path()).empty());
   EXPECT_EQ(lodtest::FilesIn(all.path()).size(), 3u);
   EXPECT_EQ(dialogs.log, Log{"dir:Укажите каталог для записи распакованных файлов"});
+}
+
+// Points the system's temporary folder at `folder` while it lives.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const fs::path& folder) {
+    if (const char* was = std::getenv(kVariable)) old_ = was;
+    Set(folder.string());
+  }
+  ~TemporaryFolderAt() { Set(old_.value_or("")); }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+#ifdef _WIN32
+  static constexpr const char* kVariable = "TMP";
+  static void Set(const std::string& value) { _putenv_s(kVariable, value.c_str()); }
+#else
+  static constexpr const char* kVariable = "TMPDIR";
+  static void Set(const std::string& value) {
+    if (value.empty())
+      unsetenv(kVariable);
+    else
+      setenv(kVariable, value.c_str(), 1);
+  }
+#endif
+  std::optional<std::string> old_;
+};
+
+// The drag out of the list, whole: the selected rows in list order, each
+// drag in a new private folder of the temporary folder, the clean-up timer
+// started by the first folder kept and by no other, an empty folder removed
+// at once, failures in the error box, nothing during Save all, and every
+// folder gone with the window.
+TEST_F(DesktopTest, DragRowsWritesTheSelectionIntoAFolderOfItsOwn) {
+  TempDir dir, temp, all;
+  const TemporaryFolderAt at(temp.path());
+  const std::string archive = WriteArchive(dir, ThreeEntries());
+  std::optional<window::MainWindow> w;
+  w.emplace(view, dialogs);
+  w->openArchive(archive);
+
+  EXPECT_TRUE(w->dragRows().empty());  // nothing selected
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
+
+  view.selected = {2, 0};
+  const Log first = w->dragRows();
+  ASSERT_EQ(first.size(), 2u);
+  const fs::path folder = PathFromUtf8(first[0]).parent_path();
+  EXPECT_EQ(first, (Log{Utf8FromPath(folder / "readme.txt"), Utf8FromPath(folder) + lod::io::kSeparator + "Привет.txt"}));
+  EXPECT_EQ(folder.parent_path(), temp.path());
+  EXPECT_TRUE(window::IsDragFolderName(Utf8FromPath(folder.filename())));
+  EXPECT_EQ(lodtest::ReadFile(folder / "readme.txt"), "plain text");
+  EXPECT_EQ(view.dragTimers, (std::vector<std::optional<std::chrono::milliseconds>>{window::kDragFilesKept}));
+
+  view.selected = {1};
+  const Log second = w->dragRows();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(PathFromUtf8(second[0]).parent_path(), folder);
+  EXPECT_EQ(view.dragTimers.size(), 1u);  // runs already
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // Due before the folders are old enough: they stay, and the timer is set
+  // for the oldest.
+  w->dragTimerDue();
+  ASSERT_EQ(view.dragTimers.size(), 2u);
+  ASSERT_TRUE(view.dragTimer.has_value());
+  EXPECT_LE(*view.dragTimer, window::kDragFilesKept);
+  EXPECT_GT(*view.dragTimer, window::kDragFilesKept - std::chrono::minutes(1));
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // Nothing written: the folder goes at once, the box says why.
+  fs::remove(archive);
+  EXPECT_TRUE(w->dragRows().empty());
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|File not found."});
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+  EXPECT_EQ(view.dragTimers.size(), 2u);
+
+  // Nor during Save all.
+  w->openArchive(WriteArchive(dir, ThreeEntries()));
+  view.selected = {0};
+  dialogs.log.clear();
+  Log during{"not asked"};
+  view.onPump = [&] {
+    if (during == Log{"not asked"}) during = w->dragRows();
+  };
+  dialogs.dirAnswers.push_back(all.path().string());
+  w->saveAll();
+  view.onPump = nullptr;
+  EXPECT_TRUE(during.empty());
+  EXPECT_EQ(lodtest::FilesIn(temp.path()).size(), 2u);
+
+  // No temporary folder: its failure in the box.
+  dialogs.log.clear();
+  {
+    const TemporaryFolderAt missing(temp / "no such folder");
+    EXPECT_TRUE(w->dragRows().empty());
+  }
+  EXPECT_EQ(dialogs.log, Log{"error:Зорвик LOD файлов|Temporary folder " +
+                             Utf8FromPath(temp / "no such folder") + " not found."});
+
+  w.reset();
+  EXPECT_TRUE(lodtest::FilesIn(temp.path()).empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "archive/errors.h"
 #include "archive/io/folders.h"
+#include "archive/io/paths.h"
 #include "window/DragFolders.h"
 #include "window/MainWindow.h"
 #include "tests/support/lod_builder.h"
@@ -136,7 +137,7 @@ TEST(DragFoldersTest, AWindowsFoldersAreMadeHeldAndRemoved) {
     for (const std::string& made : {first, second}) {
       SCOPED_TRACE(made);
       ASSERT_FALSE(made.empty());
-      EXPECT_EQ(made.back(), window::kSeparator);
+      EXPECT_EQ(made.back(), lod::io::kSeparator);
       const fs::path folder = fs::path(made).parent_path();
       EXPECT_EQ(folder.parent_path(), temp.path());
       EXPECT_TRUE(window::IsDragFolderName(folder.filename().string()));

@@ -14,6 +14,7 @@
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "window/MainWindow.h"
+#include "window/TypeAhead.h"
 
 namespace {
 
@@ -161,6 +162,39 @@ TEST(Find, WorksDuringSaveAll) {
   EXPECT_EQ(std::distance(begin(written), end(written)), 3);
   lod::LODCat.clear();
   lod::LODCount = 0;
+}
+
+// The list's type-ahead: the first row from the one the list names whose
+// shown name starts with the typed letters, case ignored, Cyrillic too,
+// round past the end when the list asks so.
+TEST(TypeAhead, FindsTheNextRowWhoseNameStartsWithTheLetters) {
+  const auto caption = [](std::size_t row) { return kNames.at(row); };
+  const struct {
+    const char* what;
+    const char* typed;
+    std::size_t start;
+    bool wrap;
+    window::TypeAheadMatch match;
+    std::optional<std::size_t> row;
+  } cases[] = {
+      {"from the first row", "i", 0, true, window::TypeAheadMatch::kStart, 2},
+      {"the start row itself", "карта", 1, true, window::TypeAheadMatch::kStart, 1},
+      {"after the start row, case ignored", "К", 2, true, window::TypeAheadMatch::kStart, 3},
+      {"upper case typed", "КАРТА2", 0, true, window::TypeAheadMatch::kStart, 3},
+      {"round past the end", "к", 5, true, window::TypeAheadMatch::kStart, 1},
+      {"not round when not asked", "к", 5, false, window::TypeAheadMatch::kStart, std::nullopt},
+      {"a start past the end goes round", "r", 99, true, window::TypeAheadMatch::kStart, 0},
+      {"only the start of a name", "txt", 0, true, window::TypeAheadMatch::kStart, std::nullopt},
+      {"no name starts so", "z", 3, true, window::TypeAheadMatch::kStart, std::nullopt},
+      {"nothing typed", "", 0, true, window::TypeAheadMatch::kStart, std::nullopt},
+      {"the whole name, when asked", "КАРТА.TXT", 0, true, window::TypeAheadMatch::kWhole, 1},
+      {"a start is no whole name", "карта", 0, true, window::TypeAheadMatch::kWhole, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(window::TypeAheadRow(c.typed, c.start, kNames.size(), caption, c.wrap, c.match), c.row);
+  }
+  EXPECT_EQ(window::TypeAheadRow("a", 0, 0, caption), std::nullopt);  // no rows
 }
 
 }  // namespace

@@ -621,15 +621,4 @@ TEST(MainWindowFailures, NothingLeavesWhenTheBoxFails) {
   EXPECT_EQ(dialogs.log.back(), "error:Зорвик LOD файлов|shown.");
 }
 
-TEST(SplitPath, CutsAfterTheLastSeparator) {
-  using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(window::SplitPath("/tmp/out/a.txt"), (P{"/tmp/out/", "a.txt"}));
-  EXPECT_EQ(window::SplitPath("/a.txt"), (P{"/", "a.txt"}));
-  EXPECT_EQ(window::SplitPath("a.txt"), (P{"", "a.txt"}));
-#ifdef _WIN32
-  EXPECT_EQ(window::SplitPath("C:\\out\\a.txt"), (P{"C:\\out\\", "a.txt"}));
-  EXPECT_EQ(window::SplitPath("C:a.txt"), (P{"C:", "a.txt"}));
-#endif
-}
-
 }  // namespace
