@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "archive/inflate/inflater.h"
+#include "bench/inflate_workloads.h"
 
 namespace {
 
@@ -48,37 +49,7 @@ std::string Pool(std::size_t size) {
   return out;
 }
 
-// Game-resource-like binary: a 24-bit picture of gradients with noise, then
-// tables of little-endian 16- and 32-bit numbers.
-std::string Binary(std::size_t size) {
-  std::string out;
-  for (int y = 0; out.size() < size / 2; ++y)
-    for (int x = 0; x < 640; ++x) {
-      out += static_cast<char>((x + y) / 5 + static_cast<int>(rng() % 7));
-      out += static_cast<char>(y / 3 + static_cast<int>(rng() % 5));
-      out += static_cast<char>((x * y) >> 8);
-    }
-  std::uint32_t v = 0;
-  while (out.size() < size) {
-    v += rng() % 300;
-    for (int k = 0; k < 4; ++k) out += static_cast<char>(v >> (8 * k));
-    const std::uint32_t w = rng() % 1000;
-    out += static_cast<char>(w);
-    out += static_cast<char>(w >> 8);
-  }
-  out.resize(size);
-  return out;
-}
-
-std::string Deflate(const std::string& data) {
-  uLongf n = compressBound(static_cast<uLong>(data.size()));
-  std::string out(n, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), 6) != Z_OK)
-    std::abort();
-  out.resize(n);
-  return out;
-}
+std::string Deflate(const std::string& data) { return bench::Deflated(data.data(), data.size()); }
 
 struct Workload {
   const char* name;
@@ -155,7 +126,7 @@ int main(int argc, char** argv) {
     loads[1].inflated = big.size();
   }
   for (int i = 0; i < 40; ++i) {
-    const std::string data = Binary(1 << 20);
+    const std::string data = bench::BinaryLike(1 << 20, rng);
     loads[2].streams.push_back(Deflate(data));
     loads[2].inflated += data.size();
   }

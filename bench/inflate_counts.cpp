@@ -5,7 +5,7 @@
 // making of the streams costs nothing here.
 //
 // Usage:
-//   valgrind --tool=callgrind --branch-sim=yes --instr-atstart=no \
+//   valgrind --tool=callgrind --branch-sim=yes --instr-atstart=no
 //     --callgrind-out-file=/dev/null inflate_counts DECODER WORKLOAD
 //   DECODER:  ours | zlib | libdeflate
 //   WORKLOAD: literals  (skewed random bytes, few matches)
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "archive/inflate/inflater.h"
+#include "bench/inflate_workloads.h"
 
 namespace {
 
@@ -58,38 +59,12 @@ std::string Literals(std::size_t size) {
   return out;
 }
 
-std::string Binary(std::size_t size) {
-  std::string out;
-  for (int y = 0; out.size() < size / 2; ++y)
-    for (int x = 0; x < 640; ++x) {
-      out += static_cast<char>((x + y) / 5 + static_cast<int>(rng() % 7));
-      out += static_cast<char>(y / 3 + static_cast<int>(rng() % 5));
-      out += static_cast<char>((x * y) >> 8);
-    }
-  std::uint32_t v = 0;
-  while (out.size() < size) {
-    v += rng() % 300;
-    for (int k = 0; k < 4; ++k) out += static_cast<char>(v >> (8 * k));
-    const std::uint32_t w = rng() % 1000;
-    out += static_cast<char>(w);
-    out += static_cast<char>(w >> 8);
-  }
-  out.resize(size);
-  return out;
-}
-
 // Entries of 64 KiB to 1 MiB, as most packed entries are.
 std::vector<std::string> Streams(const std::string& data) {
   std::vector<std::string> streams;
   for (std::size_t at = 0; at < data.size();) {
     const std::size_t n = std::min<std::size_t>((64u << 10) + rng() % (960u << 10), data.size() - at);
-    uLongf packed = compressBound(static_cast<uLong>(n));
-    std::string s(packed, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(s.data()), &packed,
-                  reinterpret_cast<const Bytef*>(data.data() + at), static_cast<uLong>(n), 6) != Z_OK)
-      std::abort();
-    s.resize(packed);
-    streams.push_back(std::move(s));
+    streams.push_back(bench::Deflated(data.data() + at, n));
     at += n;
   }
   return streams;
@@ -107,7 +82,7 @@ int main(int argc, char** argv) {
   if (workload == "literals") data = Literals(kSize);
   else if (workload == "matches") data = Words(kSize, 0);
   else if (workload == "b") data = Words(kSize, 4096);
-  else if (workload == "binary") data = Binary(kSize);
+  else if (workload == "binary") data = bench::BinaryLike(kSize, rng);
   else return 2;
   const std::vector<std::string> streams = Streams(data);
   std::size_t packed = 0;
