@@ -385,31 +385,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const keys::Place place = editing               ? keys::Place::kEditor
                                 : watched == ListView1 ? keys::Place::kList
                                                        : keys::Place::kControl;
-      switch (keys::CommandFor(place, keyinput::KeyOf(*press), keyinput::ModifiersOf(*press))) {
-        case keys::Command::kFind:
-          find();
-          return true;
-        case keys::Command::kAbout:
-          about();
-          return true;
-        case keys::Command::kPreview:
-          window_.preview();
-          return true;
-        case keys::Command::kRename:
-          ListView1->edit(ListView1->currentIndex());
-          return true;
-        case keys::Command::kRowMenu:
-          // Shift+F10; the Menu key comes as the system's context-menu
-          // request, below.
-          if (keyinput::KeyOf(*press) == keys::Key::kMenu) break;
-          showRowMenu(rowMenuPlace());
-          return true;
-        default:
-          // The list's own edit key takes F2 with any modifiers; the table
-          // says which F2 renames.
-          if (place == keys::Place::kList && keyinput::KeyOf(*press) == keys::Key::kF2) return true;
-          break;
-      }
+      const keys::Key pressed = keyinput::KeyOf(*press);
+      const keys::Command command = keys::CommandFor(place, pressed, keyinput::ModifiersOf(*press));
+      // The Menu key comes as the system's context-menu request, below.
+      const bool menuKey = command == keys::Command::kRowMenu && pressed == keys::Key::kMenu;
+      if (!menuKey && window_.keyCommand(command)) return true;
+      // The list's own edit key takes F2 with any modifiers; the table says
+      // which F2 renames.
+      if (place == keys::Place::kList && pressed == keys::Key::kF2) return true;
       char key = TypedChar(*press);
       if (key == 0) break;
       // The question on Esc runs a dialog of its own, during which the
@@ -485,6 +468,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 // Find.
 
 void TForm1::find() { window_.find(); }
+
+void TForm1::editName(std::size_t row) {
+  const QModelIndex index = entries_->index(static_cast<int>(row), 0);
+  ListView1->setCurrentIndex(index);
+  ListView1->edit(index);
+}
+
+void TForm1::showRowMenuFromKey() { showRowMenu(rowMenuPlace()); }
 
 // Preview.
 

@@ -443,29 +443,7 @@ bool TForm1::PreTranslate(MSG& msg) {
   const keys::Place place = ListView_GetEditControl(list_) != nullptr ? keys::Place::kEditor
                             : msg.hwnd == list_                      ? keys::Place::kList
                                                                      : keys::Place::kControl;
-  switch (keyinput::CommandOf(msg, place)) {
-    case keys::Command::kFind:
-      find();
-      return true;
-    case keys::Command::kAbout:
-      window_.about();
-      return true;
-    case keys::Command::kPreview:
-      window_.preview();
-      return true;
-    case keys::Command::kRename: {
-      // The focused row when it is selected, else the first selected one.
-      int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
-      if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-      if (row >= 0) ListView_EditLabel(list_, row);
-      return true;
-    }
-    case keys::Command::kRowMenu:
-      OnRowMenu({-1, -1});
-      return true;
-    default:
-      break;
-  }
+  if (window_.keyCommand(keyinput::CommandOf(msg, place))) return true;
   // The keys of the rows' menu coming up: the list does not see them, so it
   // makes no second menu of them.
   if (place == keys::Place::kList && (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
@@ -665,6 +643,10 @@ void TForm1::focusList() {
   SetActiveWindow(hwnd_);
   SetFocus(list_);
 }
+
+void TForm1::editName(std::size_t row) { ListView_EditLabel(list_, static_cast<int>(row)); }
+
+void TForm1::showRowMenuFromKey() { OnRowMenu({-1, -1}); }
 
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {

@@ -108,6 +108,8 @@ class TForm1 : private window::MainView {
   void selectRows(const std::vector<std::size_t>& rows, std::size_t current) override;
   void focusList() override;
   void showFind() override;
+  void editName(std::size_t row) override;
+  void showRowMenuFromKey() override;
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
   void setDragTimer(std::optional<std::chrono::milliseconds> due) override;

@@ -63,6 +63,10 @@ class MainView {
   // Shows the modeless dialog "Найти", or brings it forward, its field
   // focused.
   virtual void showFind() = 0;
+  // Opens the list's in-place editor over the name of `row`.
+  virtual void editName(std::size_t row) = 0;
+  // Opens the rows' menu where a key opens it: below the current row.
+  virtual void showRowMenuFromKey() = 0;
 
   // Preview (F3): opens a window of its own showing `preview`, which it may
   // take from. Several may be open. A face without one ignores it.

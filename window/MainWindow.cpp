@@ -298,6 +298,35 @@ void MainWindow::rowCommand(RowCommand command) {
   }
 }
 
+bool MainWindow::keyCommand(keys::Command command) {
+  switch (command) {
+    case keys::Command::kFind:
+      find();
+      return true;
+    case keys::Command::kAbout:
+      about();
+      return true;
+    case keys::Command::kPreview:
+      preview();
+      return true;
+    case keys::Command::kRowMenu:
+      run([this] { view_.showRowMenuFromKey(); });
+      return true;
+    case keys::Command::kRename:
+      run([this] {
+        const std::vector<std::size_t> rows = view_.selectedRows();
+        if (rows.empty()) return;
+        const std::optional<std::size_t> current = view_.currentRow();
+        const bool currentSelected =
+            current && std::binary_search(rows.begin(), rows.end(), *current);
+        view_.editName(currentSelected ? *current : rows.front());
+      });
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MainWindow::formKey(char& key) {
   if (key != kEsc) return;
   run([this] {

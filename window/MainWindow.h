@@ -20,6 +20,7 @@
 #include "archive/io/input_file.h"
 #include "window/DragFolders.h"
 #include "window/Find.h"
+#include "window/Keys.h"
 #include "window/RowMenu.h"
 
 namespace window {
@@ -60,6 +61,13 @@ class MainWindow {
   bool close();
   // A double-click on the icon.
   void about();
+
+  // A command of the key table (window/Keys.h) for a key pressed in the
+  // main window: Find, About, a look (F3), the rows' menu, and F2, which
+  // edits the name of the focused row when it is selected, else of the
+  // first selected one. False for a command that is not the main window's:
+  // the face then hands the key on.
+  bool keyCommand(keys::Command command);
 
   // Every character typed anywhere in the window, before its control.
   void formKey(char& key);

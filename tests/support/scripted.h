@@ -87,6 +87,10 @@ class ScriptedView : public window::MainView {
   }
   void focusList() override { ++listFocused; }
   void showFind() override { ++findShown; }
+  std::vector<std::size_t> namesEdited;  // the rows whose editor opened
+  int rowMenusFromKey = 0;
+  void editName(std::size_t row) override { namesEdited.push_back(row); }
+  void showRowMenuFromKey() override { ++rowMenusFromKey; }
   std::vector<std::size_t> selectedRows() const override {
     std::vector<std::size_t> rows = selected;
     std::sort(rows.begin(), rows.end());

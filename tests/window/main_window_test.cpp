@@ -574,6 +574,38 @@ TEST_F(MainWindowTest, CopyNamesShowsControlCharactersAsQuestionMarks) {
   EXPECT_EQ(view.clipboard, (std::vector<std::string>{"b?new?line??[31m?\nsprite.bmp\n?2J?.txt"}));
 }
 
+TEST_F(MainWindowTest, KeyCommandsOfTheMainWindow) {
+  TempDir dir;
+  opened(WriteArchive(dir, ThreeEntries()));
+  // F2: the focused row when it is selected, else the first selected one.
+  struct Case {
+    std::vector<std::size_t> selected;
+    std::optional<std::size_t> current;
+    std::vector<std::size_t> edited;
+  } cases[] = {
+      {{}, 1, {}},
+      {{2}, 2, {2}},
+      {{0, 2}, 2, {2}},
+      {{2, 0}, 1, {0}},
+      {{1}, std::nullopt, {1}},
+  };
+  for (const Case& c : cases) {
+    view.selected = c.selected;
+    view.current = c.current;
+    view.namesEdited.clear();
+    EXPECT_TRUE(window.keyCommand(keys::Command::kRename));
+    EXPECT_EQ(view.namesEdited, c.edited) << c.selected.size() << " rows";
+  }
+  EXPECT_TRUE(window.keyCommand(keys::Command::kRowMenu));
+  EXPECT_EQ(view.rowMenusFromKey, 1);
+  EXPECT_TRUE(window.keyCommand(keys::Command::kFind));
+  EXPECT_EQ(view.findShown, 1);
+  // A preview's keys and no command at all are handed on.
+  for (const keys::Command other : {keys::Command::kNone, keys::Command::kZoomIn, keys::Command::kClose})
+    EXPECT_FALSE(window.keyCommand(other));
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
 // A stand-in whose answers fail, as a face's dialog might.
 class FailingDialogs : public ScriptedDialogs {
  public:
