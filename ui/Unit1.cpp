@@ -359,7 +359,9 @@ QPoint TForm1::rowMenuPlace() const {
 
 void TForm1::showRowMenu(const QPoint& at) {
   if (static_cast<const EntryListView*>(ListView1)->isEditing()) return;
-  QMenu menu(this);
+  // A window of its own (a popup takes nothing from its parent): a screen
+  // reader then finds it, and its parent, among the application's windows.
+  QMenu menu;
   menu.setObjectName(QStringLiteral("RowMenu"));
   const bool selected = ListView1->selectionModel()->hasSelection();
   for (const window::RowMenuItem& item : window::kRowMenu) {
