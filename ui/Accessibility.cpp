@@ -1,7 +1,10 @@
 #include "ui/Accessibility.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QMenu>
 #include <QMetaObject>
 
 namespace {
@@ -24,7 +27,35 @@ class AccessibleIcon : public QAccessibleWidget {
   }
 };
 
+// The application with its windows and, while one is open, a popup menu.
+// Qt leaves popups out of the application's children, so a screen reader
+// walking the tree would find the rows' menu nowhere while it is on screen.
+class ApplicationWithMenus : public QAccessibleApplication {
+ public:
+  int childCount() const override { return QAccessibleApplication::childCount() + static_cast<int>(menus().size()); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const qsizetype menu = child != nullptr ? menus().indexOf(qobject_cast<QMenu*>(child->object())) : -1;
+    if (menu < 0) return QAccessibleApplication::indexOfChild(child);
+    return QAccessibleApplication::childCount() + static_cast<int>(menu);
+  }
+  QAccessibleInterface* child(int index) const override {
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows) return QAccessibleApplication::child(index);
+    const QList<QMenu*> open = menus();
+    return index - windows < open.size() ? QAccessible::queryAccessibleInterface(open[index - windows]) : nullptr;
+  }
+
+ private:
+  static QList<QMenu*> menus() {
+    QList<QMenu*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w); menu != nullptr && menu->isVisible()) open << menu;
+    return open;
+  }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+  if (object != nullptr && object == qApp) return new ApplicationWithMenus;
   if (auto* icon = qobject_cast<AboutIcon*>(object)) return new AccessibleIcon(icon);
   // The main window is a plain widget, which Qt would show as a filler: a
   // screen reader announces a window by its frame.
@@ -35,10 +66,12 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
 
 }  // namespace
 
-AboutIcon::AboutIcon(QWidget* parent) : QLabel(parent) {
+void InstallAccessibility() {
   static const bool installed = (QAccessible::installFactory(Factory), true);
   (void)installed;
 }
+
+AboutIcon::AboutIcon(QWidget* parent) : QLabel(parent) { InstallAccessibility(); }
 
 void MakeAccessible(QWidget* const (&made)[form::kControlCount]) {
   for (const form::AccessibleName& a : form::kAccessibleNames)

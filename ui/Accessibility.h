@@ -1,6 +1,7 @@
 // What a screen reader finds in the Qt window: the names of the controls that
-// show no text of their own, the labels tied to the values they name, and
-// the icon, which a screen reader can press to open About.
+// show no text of their own, the labels tied to the values they name, the
+// icon, which a screen reader can press to open About, and the rows' menu
+// while it is open.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +20,12 @@ class AboutIcon : public QLabel {
  signals:
   void aboutRequested();
 };
+
+// Gives Qt's accessibility layer our interfaces: the icon's, the main
+// window's frame, and the application's children with an open popup menu.
+// Called before the first window shows (a screen reader's first look at the
+// application is kept); calling it again does nothing.
+void InstallAccessibility();
 
 // Names the controls of `made` (indexed by the form's ids) and ties each
 // bold label to its value, as window/Form.h describes them.

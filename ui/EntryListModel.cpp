@@ -87,5 +87,6 @@ QModelIndexList EntryListModel::match(const QModelIndex& start, int role, const 
       value.toString().toStdString(), static_cast<std::size_t>(start.row()), rows_.size(),
       [this](std::size_t r) { return rows_[r].name.toStdString(); }, flags.testFlag(Qt::MatchWrap));
   if (!row) return {};
+  typeAheadRow_ = static_cast<int>(*row);
   return {index(static_cast<int>(*row), kName)};
 }

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class EntryListModel : public QAbstractTableModel {
@@ -36,6 +38,9 @@ class EntryListModel : public QAbstractTableModel {
   // it names: the row of window/TypeAhead.h. Other searches are Qt's.
   QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                         Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+  // The row the type-ahead last found, taken once: the view asks after its
+  // search.
+  std::optional<int> takeTypeAheadRow() const { return std::exchange(typeAheadRow_, std::nullopt); }
 
  private:
   struct Row {
@@ -45,4 +50,5 @@ class EntryListModel : public QAbstractTableModel {
   };
   std::vector<Row> rows_;
   std::vector<Row> pending_;
+  mutable std::optional<int> typeAheadRow_;  // see takeTypeAheadRow()
 };

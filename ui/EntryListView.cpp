@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QToolTip>
 
+#include "ui/EntryListModel.h"
+
 bool EntryListView::isCut(const QModelIndex& index) const {
   if (!index.isValid()) return false;
   QStyleOptionViewItem option;
@@ -45,4 +47,12 @@ void EntryListView::startDrag(Qt::DropActions) {
   }
   // Copies only: the entries stay in the archive.
   drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void EntryListView::keyboardSearch(const QString& search) {
+  const auto* entries = qobject_cast<const EntryListModel*>(model());
+  if (entries != nullptr) entries->takeTypeAheadRow();
+  QTreeView::keyboardSearch(search);
+  if (entries == nullptr || !typedAhead) return;
+  if (const std::optional<int> row = entries->takeTypeAheadRow()) typedAhead(*row);
 }

@@ -1,5 +1,6 @@
 // The entry list's view: a QTreeView that shows a row's full name as a tooltip
-// where the first column cuts it, and lets rows be dragged out as files.
+// where the first column cuts it, lets rows be dragged out as files, and
+// tells where its type-ahead (over an EntryListModel) lands.
 #pragma once
 
 #include <QTreeView>
@@ -17,6 +18,11 @@ class EntryListView : public QTreeView {
   // What a drag of the selected rows carries; nothing refuses the drag. Set
   // by the window, which writes the files there.
   std::function<std::unique_ptr<QMimeData>()> dragData;
+  // Called with the row the type-ahead found, once Qt has moved there (and
+  // extended the selection to it when Shift was held).
+  std::function<void(int row)> typedAhead;
+
+  void keyboardSearch(const QString& search) override;
 
   // True when `index`'s cell cannot show its whole text.
   bool isCut(const QModelIndex& index) const;

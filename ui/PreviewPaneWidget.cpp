@@ -25,10 +25,10 @@ PreviewPaneWidget::PreviewPaneWidget(QImage image, QWidget* parent)
   setUp();
 }
 
-PreviewPaneWidget::PreviewPaneWidget(window::Shown shown, std::size_t rows, std::size_t columns,
+PreviewPaneWidget::PreviewPaneWidget(window::Shown shown, std::size_t rows,
                                      std::function<QString(std::size_t)> text, QWidget* parent)
     : QAbstractScrollArea(parent), text_(std::move(text)) {
-  pane_.emplace(window::PreviewPane::Rows(*this, shown, rows, columns));
+  pane_.emplace(window::PreviewPane::Rows(*this, shown, rows));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setUp();
 }
@@ -127,4 +127,26 @@ void PreviewPaneWidget::paintRows(QPainter& painter, const QRect& exposed) {
   const std::size_t top = topRow();
   for (int y = exposed.top() / h * h; y <= exposed.bottom() && top + y / h < p.rowCount(); y += h)
     painter.drawText(x, y + ascent, text_(top + y / h));
+  // The pane learns how wide the rows on screen are once this paint is
+  // over: a wider row widens the scroll bar's range, which must not change
+  // while the view paints.
+  QMetaObject::invokeMethod(
+      this, [this] { pane_->rowsDrawn(widestOnScreen()); }, Qt::QueuedConnection);
+}
+
+int PreviewPaneWidget::drawnWidth(std::size_t row) const {
+  return text_ ? fontMetrics().horizontalAdvance(text_(row)) : 0;
+}
+
+int PreviewPaneWidget::chromeWidth() const {
+  return 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+int PreviewPaneWidget::widestOnScreen() const {
+  const std::size_t rows = pane_->rowCount();
+  const std::size_t shown = static_cast<std::size_t>(viewport()->height() / std::max(1, fontMetrics().height()));
+  int widest = 0;
+  for (std::size_t row = topRow(); row < rows && row <= topRow() + shown; ++row)
+    widest = std::max(widest, drawnWidth(row));
+  return widest;
 }

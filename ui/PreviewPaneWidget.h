@@ -18,10 +18,9 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
  public:
   // A picture.
   explicit PreviewPaneWidget(QImage image, QWidget* parent = nullptr);
-  // `rows` rows, none wider than `columns` characters, row `i` being
-  // `text(i)`.
-  PreviewPaneWidget(window::Shown shown, std::size_t rows, std::size_t columns,
-              std::function<QString(std::size_t)> text, QWidget* parent = nullptr);
+  // `rows` rows, row `i` being `text(i)`.
+  PreviewPaneWidget(window::Shown shown, std::size_t rows, std::function<QString(std::size_t)> text,
+                    QWidget* parent = nullptr);
 
   const window::PreviewPane& place() const { return *pane_; }
   // The picture, for a picture.
@@ -29,6 +28,11 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   std::size_t rowCount() const { return pane_->rowCount(); }
   // The first row on screen.
   std::size_t topRow() const { return static_cast<std::size_t>(pane_->y()); }
+  // Row `row`'s width as the view's font draws it.
+  int drawnWidth(std::size_t row) const;
+  // What the view takes across beside its rows' area: its frame and its
+  // vertical scroll bar.
+  int chromeWidth() const;
 
  signals:
   // Esc: the window is to close.
@@ -48,6 +52,8 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   void closePreview() override;
   void paintImage(QPainter& painter, const QRect& exposed);
   void paintRows(QPainter& painter, const QRect& exposed);
+  // The widest of the rows on screen, as the font draws them.
+  int widestOnScreen() const;
 
   QImage image_;
   std::function<QString(std::size_t)> text_;

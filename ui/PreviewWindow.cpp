@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/PreviewImage.h"
 #include "window/preview/PreviewForm.h"
@@ -23,13 +24,13 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
   } else if (shown == window::Shown::kText) {
     textRows_ = std::make_unique<window::TextRows>(preview_.content.bytes, preview_.kind.encoding);
     pane_ = new PreviewPaneWidget(
-        shown, textRows_->rowCount(), textRows_->widestRowColumns(),
+        shown, textRows_->rowCount(),
         [rows = textRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
         this);
   } else {
     hexRows_ = std::make_unique<window::HexRows>(preview_.content.bytes);
     pane_ = new PreviewPaneWidget(
-        shown, hexRows_->rowCount(), window::HexRows::kRowColumns,
+        shown, hexRows_->rowCount(),
         [rows = hexRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
         this);
   }
@@ -44,7 +45,12 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
   status_->setWordWrap(true);
   status_->setContentsMargins(4, 2, 4, 4);
   layout->addWidget(status_);
-  resize(previewform::kWidth, previewform::kHeight);
+  // Qt's pixels are those of 96 dpi; a hex dump opens wide enough for its
+  // rows as the font draws them.
+  const long long width = window::OpeningWidth(shown, 96, shown == window::Shown::kHex && pane_->rowCount() > 0
+                                                              ? pane_->drawnWidth(0) : 0,
+                                               pane_->chromeWidth());
+  resize(static_cast<int>(std::min<long long>(width, 1 << 15)), previewform::kHeight);
 }
 
 PreviewWindow::~PreviewWindow() = default;

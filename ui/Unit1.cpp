@@ -41,6 +41,7 @@
 #include "window/Keys.h"
 #include "window/Placement.h"
 #include "window/RowMenu.h"
+#include "window/TypeAhead.h"
 
 TForm1* Form1 = nullptr;
 
@@ -215,6 +216,7 @@ QTreeView* TForm1::makeList() {
   // Rows dragged out land as files in the place they are dropped.
   list->setDragDropMode(QAbstractItemView::DragOnly);
   list->dragData = [this] { return dragRows(); };
+  list->typedAhead = [this](int row) { window::TypeAheadLanded(*this, static_cast<std::size_t>(row)); };
   list->header()->setSectionsClickable(false);
   list->header()->setSectionsMovable(false);
   list->header()->setStretchLastSection(false);
@@ -357,7 +359,9 @@ QPoint TForm1::rowMenuPlace() const {
 
 void TForm1::showRowMenu(const QPoint& at) {
   if (static_cast<const EntryListView*>(ListView1)->isEditing()) return;
-  QMenu menu(this);
+  // A window of its own (a popup takes nothing from its parent): a screen
+  // reader then finds it, and its parent, among the application's windows.
+  QMenu menu;
   menu.setObjectName(QStringLiteral("RowMenu"));
   const bool selected = ListView1->selectionModel()->hasSelection();
   for (const window::RowMenuItem& item : window::kRowMenu) {
@@ -507,7 +511,14 @@ void TForm1::selectRows(const std::vector<std::size_t>& rows, std::size_t curren
   }
   QItemSelectionModel* model = ListView1->selectionModel();
   const QModelIndex at = entries_->index(static_cast<int>(current), 0);
-  model->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  // The current row is also where Shift and an arrow extend the selection
+  // from. The view sets that anchor only in its own setCurrentIndex, which
+  // would apply the modifiers held (Shift, for a capital typed ahead) to
+  // the selection; with no selection mode it applies none.
+  const QAbstractItemView::SelectionMode mode = ListView1->selectionMode();
+  ListView1->setSelectionMode(QAbstractItemView::NoSelection);
+  ListView1->setCurrentIndex(at);
+  ListView1->setSelectionMode(mode);
   // Cleared first: replacing one selection of many ranges by another at
   // once makes Qt compare every range with every other (a minute for two
   // selections of 32768 rows each). The view repaints each range it is

@@ -163,7 +163,7 @@ LRESULT EntryList::OnInfoTip(NMLVGETINFOTIPW* tip, int dpi) const {
   return 0;
 }
 
-LRESULT EntryList::OnFindItem(const NMLVFINDITEMW& find) const {
+LRESULT EntryList::OnFindItem(const NMLVFINDITEMW& find) {
   const LVFINDINFOW& info = find.lvfi;
   if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr) return -1;
   std::string typed;
@@ -176,5 +176,6 @@ LRESULT EntryList::OnFindItem(const NMLVFINDITEMW& find) const {
       typed, find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart), rows_,
       [this](std::size_t r) { return Caption(r); }, (info.flags & LVFI_WRAP) != 0,
       (info.flags & LVFI_PARTIAL) != 0 ? window::TypeAheadMatch::kStart : window::TypeAheadMatch::kWhole);
+  if (row) found_ = row;
   return row ? static_cast<LRESULT>(*row) : -1;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EntryList {
@@ -42,13 +43,16 @@ class EntryList {
   // edited in place, a tip, the type-ahead's search) into `result`; `dpi`
   // is the window's. False for the others, which the window handles.
   bool OnNotify(NMHDR* header, int dpi, LRESULT& result);
+  // The row the list's own search last answered with, taken once: the
+  // window asks after a letter typed in the list went through it.
+  std::optional<std::size_t> TakeFound() { return std::exchange(found_, std::nullopt); }
 
  private:
   void OnGetDispInfo(LVITEMW& item);
   bool OnEndLabelEdit(const LVITEMW& item);
   LRESULT OnInfoTip(NMLVGETINFOTIPW* tip, int dpi) const;
   // The list's type-ahead (window/TypeAhead.h), from the row the list names.
-  LRESULT OnFindItem(const NMLVFINDITEMW& find) const;
+  LRESULT OnFindItem(const NMLVFINDITEMW& find);
 
   HWND list_ = nullptr;
   // Rows shown, and rows appended but not yet shown.
@@ -56,4 +60,5 @@ class EntryList {
   // Captions typed over rows in the list; the others show the entry's name.
   std::unordered_map<std::size_t, std::wstring> edited_;
   std::wstring dispText_;  // the text last handed to the list
+  std::optional<std::size_t> found_;  // see TakeFound()
 };

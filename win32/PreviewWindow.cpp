@@ -1,9 +1,11 @@
 #include "win32/PreviewWindow.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 
 #include "archive/errors.h"
@@ -56,6 +58,15 @@ TEXTMETRICW MetricsOf(HWND control, HFONT font) {
 
 int Clamped(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, INT_MAX)); }
 
+// The status line is a read-only edit of several lines, so that it wraps; an
+// edit of several lines asks for every key, Tab too, which here still moves
+// between the view and the status line.
+LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(hwnd, msg, wp, lp) & ~DLGC_WANTALLKEYS;
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, StatusProc, id);
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 }  // namespace
 
 PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image,
@@ -67,11 +78,11 @@ PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, P
     view_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height()));
   } else if (shown == window::Shown::kText) {
     auto rows = std::make_shared<const window::TextRows>(bytes, preview_.kind.encoding);
-    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount(), rows->widestRowColumns()));
+    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
     row_ = [rows](std::size_t i) { return rows->row(i); };
   } else {
     auto rows = std::make_shared<const window::HexRows>(bytes);
-    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount(), window::HexRows::kRowColumns));
+    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
     row_ = [rows](std::size_t i) { return rows->row(i); };
   }
   view_->setDpi(dpi_);
@@ -107,11 +118,34 @@ void PreviewWindow::CreateControls() {
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPaneId)), instance, this);
   // The status line can be reached by Tab, read and copied.
   status_ = CreateWindowExW(0, L"EDIT", Widen(preview_.status).c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, 0, 0,
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_MULTILINE, 0, 0,
                             0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
                             instance, nullptr);
+  SetWindowSubclass(status_, StatusProc, 1, 0);
   SetFonts();
+  OpenWideEnough();
   lastFocus_ = pane_;
+}
+
+void PreviewWindow::OpenWideEnough() {
+  if (pane().shown() != Shown::kHex || pane().rowCount() == 0) return;
+  // A hex row as the view's font draws it; every row but the last is alike.
+  HDC dc = GetDC(pane_);
+  HGDIOBJ old = SelectObject(dc, fixed_.get());
+  const std::wstring row = Widen(row_(0));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(row.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(pane_, dc);
+  // Everything across the window but the view's inside: the frame, the
+  // view's border and its scroll bar.
+  RECT frame{}, inside{};
+  GetWindowRect(hwnd_, &frame);
+  GetClientRect(pane_, &inside);
+  const long long width = window::OpeningWidth(pane().shown(), dpi_, size.cx, (frame.right - frame.left) - inside.right);
+  if (width > frame.right - frame.left)
+    SetWindowPos(hwnd_, nullptr, 0, 0, Clamped(width), frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PreviewWindow::SetFonts() {
@@ -136,10 +170,15 @@ void PreviewWindow::Arrange() {
   GetClientRect(hwnd_, &client);
   const TEXTMETRICW tm = MetricsOf(status_, font_.get());
   const int gap = layout::Scale(3, dpi_);
-  const int statusHeight = tm.tmHeight + 2 * gap;
-  MoveWindow(pane_, 0, 0, client.right, std::max<int>(0, client.bottom - statusHeight), TRUE);
-  MoveWindow(status_, gap, std::max<int>(0, client.bottom - statusHeight) + gap,
-             std::max<int>(0, client.right - 2 * gap), tm.tmHeight, TRUE);
+  const int statusWidth = std::max<int>(0, client.right - 2 * gap);
+  // The status line wraps at its width: it is as high as the lines the edit
+  // makes of its text there.
+  MoveWindow(status_, gap, 0, statusWidth, tm.tmHeight, FALSE);
+  const int lines = std::max<int>(1, static_cast<int>(SendMessageW(status_, EM_GETLINECOUNT, 0, 0)));
+  const int statusHeight = lines * tm.tmHeight;
+  const int paneHeight = std::max<int>(0, client.bottom - statusHeight - 2 * gap);
+  MoveWindow(pane_, 0, 0, client.right, paneHeight, TRUE);
+  MoveWindow(status_, gap, paneHeight + gap, statusWidth, statusHeight, TRUE);
   UpdateBars();
 }
 
@@ -222,6 +261,8 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(fixed_.get());  // the rows' font
     case WM_KEYDOWN:
       if (OnKey(wp)) return 0;
       break;
@@ -318,6 +359,7 @@ void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screen
 }
 
 void PreviewWindow::OnPaint() {
+  std::optional<long long> widest;  // of the rows on screen, once drawn
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(pane_, &ps);
   RECT client{};
@@ -369,6 +411,7 @@ void PreviewWindow::OnPaint() {
       ExtTextOutW(dc, static_cast<int>(v.margin() - x), top, ETO_OPAQUE | ETO_CLIPPED, &line,
                   text.c_str(), static_cast<UINT>(text.size()), nullptr);
     }
+    widest = WidestOnScreen(dc, client);
     SelectObject(dc, old);
   }
   if (GetFocus() == pane_) {
@@ -377,6 +420,23 @@ void PreviewWindow::OnPaint() {
     DrawFocusRect(dc, &focus);
   }
   EndPaint(pane_, &ps);
+  // A wider row widens the scroll bar, which resizes the pane: not while it
+  // paints.
+  if (widest) view_->rowsDrawn(*widest);
+}
+
+long long PreviewWindow::WidestOnScreen(HDC dc, const RECT& client) const {
+  const window::PreviewPane& v = pane();
+  long long widest = 0;
+  const long long last = std::min<long long>(static_cast<long long>(v.rowCount()),
+                                             v.y() + client.bottom / lineHeight_ + 1);
+  for (long long i = v.y(); i < last; ++i) {
+    const std::wstring text = Widen(row_(static_cast<std::size_t>(i)));
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+      widest = std::max<long long>(widest, size.cx);
+  }
+  return widest;
 }
 
 PreviewWindows::~PreviewWindows() { windows_.clear(); }

@@ -48,6 +48,8 @@ class PreviewWindow : private window::PaneView {
   std::size_t rowCount() const { return pane().rowCount(); }
   long long top() const { return pane().y(); }
   long long left() const { return pane().x(); }
+  // How wide the rows drawn so far are, margins included.
+  long long rowsWidth() const { return pane().contentWidth(); }
 
  private:
   // The window procedures find the object, kept in the window at
@@ -61,8 +63,13 @@ class PreviewWindow : private window::PaneView {
   LRESULT OnPane(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void SetFonts();
+  // Lays out the view above the status line, which shows its whole text.
   void Arrange();
+  // Widens a hex dump's window, as it opens, to show whole rows.
+  void OpenWideEnough();
   void OnPaint();
+  // The widest of the rows on screen, drawn into `dc` with the rows' font.
+  long long WidestOnScreen(HDC dc, const RECT& client) const;
   bool OnKey(WPARAM key);
   void OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint);
   void OnScroll(int bar, int code);

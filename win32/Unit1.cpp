@@ -26,6 +26,7 @@
 #include "window/Form.h"
 #include "window/Keys.h"
 #include "window/RowMenu.h"
+#include "window/TypeAhead.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;
@@ -450,6 +451,14 @@ bool TForm1::PreTranslate(MSG& msg) {
       keys::CommandFor(place, keyinput::KeyOf(msg.wParam), keyinput::Held()) ==
           keys::Command::kRowMenu)
     return true;
+  // A letter typed in the list goes to the list's own search; wherever it
+  // moved, with whatever held, the row it found ends selected alone.
+  if (place == keys::Place::kList && msg.message == WM_CHAR && msg.wParam >= L' ' && msg.wParam != 0x7F) {
+    entries_.TakeFound();
+    DispatchMessageW(&msg);
+    if (const std::optional<std::size_t> row = entries_.TakeFound()) window::TypeAheadLanded(*this, *row);
+    return true;
+  }
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
     HWND target = msg.hwnd;
     HWND editor = ListView_GetEditControl(list_);

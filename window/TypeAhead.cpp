@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/pattern.h"
+#include "window/MainView.h"
 
 namespace window {
 
@@ -20,5 +21,7 @@ std::optional<std::size_t> TypeAheadRow(const std::string& typed, std::size_t st
   }
   return std::nullopt;
 }
+
+void TypeAheadLanded(MainView& view, std::size_t row) { view.selectRows({row}, row); }
 
 }  // namespace window

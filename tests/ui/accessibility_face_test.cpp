@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 
@@ -23,6 +24,7 @@
 #include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
+#include "window/RowMenu.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -163,6 +165,54 @@ class AccessibilityTest : public QObject {
     list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QVERIFY(list->selectionModel()->selectedRows().isEmpty());
     QVERIFY(rowImage() != plain);
+  }
+
+  // The rows' menu, opened by Shift+F10, is a child of the application for
+  // as long as it is open: a popup menu with its four named items.
+  void theRowsMenuIsAChildOfTheApplicationWhileOpen() {
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(app != nullptr);
+    const auto menuChild = [app]() -> QAccessibleInterface* {
+      for (int i = 0; i < app->childCount(); ++i) {
+        QAccessibleInterface* child = app->child(i);
+        if (child != nullptr && child->role() == QAccessible::PopupMenu) return child;
+      }
+      return nullptr;
+    };
+    QVERIFY(menuChild() == nullptr);
+    const int windows = app->childCount();
+    form_->ListView1->setFocus();
+    QStringList items;
+    int index = -1;
+    QAccessibleInterface* parent = nullptr;
+    // Read while the menu runs its own loop, then closed by Esc.
+    QTimer watch;
+    int waited = 0;
+    connect(&watch, &QTimer::timeout, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (popup == nullptr && ++waited < 1000) return;
+      watch.stop();
+      if (popup == nullptr) return;
+      if (QAccessibleInterface* menu = menuChild()) {
+        for (int i = 0; i < menu->childCount(); ++i) items << menu->child(i)->text(QAccessible::Name);
+        index = app->indexOfChild(menu);
+        parent = menu->parent();
+      }
+      QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    watch.start(10);
+    QTest::keyClick(form_->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(!watch.isActive());
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QStringList expected;
+    for (const window::RowMenuItem& item : window::kRowMenu) expected << QString::fromUtf8(item.text);
+    QCOMPARE(items, expected);
+    QCOMPARE(index, windows);
+    QVERIFY(parent != nullptr);
+    QCOMPARE(parent->role(), QAccessible::Application);
+    // Closed, it is gone again.
+    QVERIFY(menuChild() == nullptr);
+    QCOMPARE(app->childCount(), windows);
   }
 
  private:

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Qt window as a screen reader finds it, through AT-SPI: the roles and
 names of the controls, the rows of the list, the labels tied to their
-values, the progress bar's value, the in-place editor while it is open, and
-the press actions of a button and of the icon (which opens About).
+values, the progress bar's value, the in-place editor while it is open, the
+press actions of a button and of the icon (which opens About), and the
+rows' menu with its items while it is open.
 
 Run it inside its own session bus on a virtual X server, as ctest does:
 
@@ -200,6 +201,9 @@ def run(archive):
     # The in-place editor, while it is open, is a text with the row's name.
     editor_shown(frame, lst, focused)
 
+    # The rows' menu, while it is open, with its items.
+    row_menu_heard()
+
 
 def editor_shown(frame, lst, focused):
     # A click selects the first row; F2 then opens the editor on its name.
@@ -237,6 +241,27 @@ def editor_shown(frame, lst, focused):
              "the list to take the focus back")
     pyatspi.Registry.generateKeyboardEvent(F1, None, pyatspi.KEY_SYM)
     close_box("О программе", "Зорвик LOD файлов. © Команда Зорвика, 2026")
+
+
+def row_menu_heard():
+    # Shift+F10 in the list (which has the focus) opens the rows' menu: a
+    # popup menu of the program, its items named as they show.
+    shift, f10, esc = 50, 0xFFC7, 0xFF1B  # Shift's key code on the X server; key symbols
+    popup = lambda: next((w for w in windows() if w.getRole() == pyatspi.ROLE_POPUP_MENU), None)
+    pyatspi.Registry.generateKeyboardEvent(shift, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(f10, None, pyatspi.KEY_SYM)
+    pyatspi.Registry.generateKeyboardEvent(shift, None, pyatspi.KEY_RELEASE)
+    menu = wait_for(popup, "the rows' menu among the program's windows",
+                    lambda: f"(windows {[(w.getRoleName(), w.name) for w in windows()]})")
+    items = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+    names = [i.name for i in items]
+    check(names == ["Сохранить", "Просмотр", "Найти...", "Копировать имя"], f"the menu's items {names}")
+    check(all(i.getRole() == pyatspi.ROLE_MENU_ITEM for i in items),
+          f"each is a menu item ({[i.getRoleName() for i in items]})")
+    # Esc closes the menu alone, and it leaves the tree.
+    pyatspi.Registry.generateKeyboardEvent(esc, None, pyatspi.KEY_SYM)
+    wait_for(lambda: popup() is None, "the rows' menu to close")
+    check(window_named("Зорвик LODов") is not None, "Esc closed the menu alone")
 
 
 if __name__ == "__main__":

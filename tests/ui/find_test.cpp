@@ -65,6 +65,7 @@ class FindTest : public QObject {
   void commandKeysTakeExactlyTheirModifiers();
   void aModalDialogOfTheWindowBlocksFind();
   void typeAheadMovesTheCurrentRow();
+  void typeAheadWithShiftSelectsTheFoundRowAlone();
   void aSelectionOfManyRangesAndBack();
 
  private:
@@ -275,6 +276,30 @@ void FindTest::typeAheadMovesTheCurrentRow() {
   Type(Qt::Key_Escape);
   QCOMPARE(QtLog(dialogs_.log), (QStringList{QStringLiteral("save:Карта.txt"),
                                              QStringLiteral("confirm:Завершить работу программы?")}));
+}
+
+// Capitals typed with Shift held: the list would read Shift as "extend the
+// selection"; the type-ahead still ends on the row it found, selected alone,
+// and Enter saves that one row.
+void FindTest::typeAheadWithShiftSelectsTheFoundRowAlone() {
+  QTreeView* list = form_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QCOMPARE(SelectedRows(list), QList<int>{0});
+  for (const QChar c : QStringLiteral("КАРТА2"))
+    Type(static_cast<Qt::Key>(c.unicode()), QString(c), Qt::ShiftModifier);
+  QCOMPARE(CurrentRow(list), 3);  // "карта2.pcx"
+  QCOMPARE(SelectedRows(list), QList<int>{3});
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  Type(Qt::Key_S, QStringLiteral("S"), Qt::ShiftModifier);
+  QCOMPARE(CurrentRow(list), 4);  // "sprite.bmp"
+  QCOMPARE(SelectedRows(list), QList<int>{4});
+  // Shift+Up then extends from the found row, as from any row moved to.
+  Type(Qt::Key_Up, {}, Qt::ShiftModifier);
+  QCOMPARE(SelectedRows(list), (QList<int>{3, 4}));
+  Type(Qt::Key_Down);
+  dialogs_.saveAnswers.push_back(std::nullopt);
+  Type(Qt::Key_Return);
+  QCOMPARE(QtLog(dialogs_.log), QStringList{QStringLiteral("save:sprite.bmp")});
 }
 
 // Hundreds of separate rows are selected without the view being told of

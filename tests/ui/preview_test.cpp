@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <memory>
 
 #include "archive/catalog.h"
@@ -32,6 +33,7 @@
 #include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
 #include "window/preview/Preview.h"
+#include "window/preview/PreviewPane.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -122,6 +124,8 @@ class PreviewTest : public QObject {
   void f3NeedsExactlyOneRow();
   void f3DuringAnEditDoesNothing();
   void keysMoveTheRows();
+  void cyrillicTextScrollsAcrossItsDrawnWidth();
+  void hexOpensWideEnoughForWholeRows();
   void imagesAtOneToOneAndZoomed_data();
   void imagesAtOneToOneAndZoomed();
   void hostileImagesShowAsHex_data();
@@ -272,6 +276,9 @@ void PreviewTest::keysMoveTheRows() {
   PreviewPaneWidget* rows = p->rowsView();
   const window::PreviewPane& place = rows->place();
   QVERIFY(Activate(p));
+  // How wide the rows are is known once they are drawn.
+  QVERIFY(QTest::qWaitForWindowExposed(p));
+  QTRY_VERIFY(place.contentWidth() > place.pageWidth());
   SystemKey(p, Qt::Key_End, Qt::ControlModifier);
   QCOMPARE(place.y(), 300 - place.pageHeight());
   QVERIFY(place.x() > 0);
@@ -290,6 +297,72 @@ void PreviewTest::keysMoveTheRows() {
   QCOMPARE(place.y(), 7);
   QCOMPARE(rows->topRow(), std::size_t{7});
   QVERIFY(dialogs_.log.empty());
+}
+
+// A Cyrillic letter is two bytes of UTF-8 and one character drawn: the view
+// scrolls across as far as the widest row drawn so far, growing as wider rows
+// come on screen, and End goes to the end of the widest row on screen.
+void PreviewTest::cyrillicTextScrollsAcrossItsDrawnWidth() {
+  const auto line = [](int letters) {
+    std::string s = "строка ";
+    for (int i = 0; i < letters; ++i) s += "ж";
+    return s;
+  };
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += line(i == 5 ? 400 : i == 250 ? 600 : 100) + "\n";
+  open(LodBuilder().Add("cyrillic.txt", text));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->rowsView());
+  PreviewPaneWidget* rows = p->rowsView();
+  const window::PreviewPane& place = rows->place();
+  QVERIFY(Activate(p));
+  QVERIFY(QTest::qWaitForWindowExposed(p));
+  const QFontMetrics metrics = rows->fontMetrics();
+  const int cell = metrics.horizontalAdvance(QLatin1Char('0'));
+  const long long margins = 2 * place.margin();
+  const auto drawn = [&](int letters) { return metrics.horizontalAdvance(QString::fromStdString(line(letters))); };
+  // The widest row on screen is row 5; the bar reaches its end, give or
+  // take a few characters, not twice as far.
+  QTRY_VERIFY(place.contentWidth() > margins);
+  QVERIFY2(std::abs(place.contentWidth() - margins - drawn(400)) <= 3 * cell,
+           qPrintable(QString("%1 drawn, %2 wide").arg(drawn(400)).arg(place.contentWidth())));
+  QCOMPARE(rows->horizontalScrollBar()->maximum(), static_cast<int>(place.contentWidth() - place.pageWidth()));
+  SystemKey(p, Qt::Key_End);
+  QCOMPARE(place.x(), place.contentWidth() - place.pageWidth());
+  QCOMPARE(rows->horizontalScrollBar()->value(), static_cast<int>(place.x()));
+  SystemKey(p, Qt::Key_Home);
+  QCOMPARE(place.x(), 0);
+  // Row 250 comes on screen: the extent grows to it.
+  rows->verticalScrollBar()->setValue(240);
+  QTRY_VERIFY(std::abs(place.contentWidth() - margins - drawn(600)) <= 3 * cell);
+  QCOMPARE(rows->horizontalScrollBar()->maximum(), static_cast<int>(place.contentWidth() - place.pageWidth()));
+  // Back at the top it stays, but End goes to the end of row 5, the
+  // widest row on screen there.
+  SystemKey(p, Qt::Key_Home, Qt::ControlModifier);
+  QTRY_COMPARE(rows->topRow(), std::size_t{0});
+  QCoreApplication::processEvents();
+  SystemKey(p, Qt::Key_End);
+  QVERIFY(place.x() < place.contentWidth() - place.pageWidth());
+  QVERIFY(std::abs(place.x() + place.pageWidth() - margins - drawn(400)) <= cell);
+  QVERIFY(dialogs_.log.empty());
+}
+
+// A hex dump opens wide enough that its rows, the CP1251 column too, show
+// whole as the view's font draws them: nothing to scroll across.
+void PreviewTest::hexOpensWideEnoughForWholeRows() {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i % 7 == 0 ? 0xc6 : i % 5);
+  open(LodBuilder().Add("data.bin", binary));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->rowsView());
+  PreviewPaneWidget* rows = p->rowsView();
+  QVERIFY(QTest::qWaitForWindowExposed(p));
+  QTRY_VERIFY(rows->place().contentWidth() > 2 * rows->place().margin());
+  QVERIFY(p->width() >= window::OpeningWidth(window::Shown::kText, 96, 0, 0));
+  QVERIFY2(rows->place().contentWidth() <= rows->viewport()->width(),
+           qPrintable(QString("%1 > %2").arg(rows->place().contentWidth()).arg(rows->viewport()->width())));
+  QVERIFY(rows->place().contentWidth() >= rows->drawnWidth(0));
+  QCOMPARE(rows->horizontalScrollBar()->maximum(), 0);
 }
 
 void PreviewTest::imagesAtOneToOneAndZoomed_data() {

@@ -288,4 +288,45 @@ TEST_F(Win32FindTest, TypeAheadMovesToTheNextMatchingRow) {
   EXPECT_EQ(dialogs.log, Log{});
 }
 
+// A capital letter is typed with Shift held, which the list reads as
+// "extend the selection from the anchor": the type-ahead still ends on the
+// row it found, selected alone, and Enter saves that one row.
+TEST_F(Win32FindTest, TypeAheadWithShiftHeldSelectsTheFoundRowAlone) {
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetSelectionMark(list, 0);
+  Pump(form);
+  const auto shift = [](bool down) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = VK_SHIFT;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+  };
+  shift(true);
+  Pump(form, 20);
+  ASSERT_NE(GetKeyState(VK_SHIFT) & 0x8000, 0);
+  Type(L"КАРТА2");
+  Pump(form);
+  EXPECT_NE(GetKeyState(VK_SHIFT) & 0x8000, 0);  // still held while the letters went through
+  shift(false);
+  Pump(form, 20);
+  EXPECT_EQ(Focused(list), 3);  // "карта2.pcx"
+  EXPECT_EQ(Selected(list), std::vector<int>{3});
+  EXPECT_EQ(ListView_GetSelectionMark(list), 3);
+  // The same through a letter posted as the keyboard's WM_CHAR.
+  Sleep(1200);  // the list forgets what was typed
+  shift(true);
+  Pump(form, 20);
+  PostMessageW(list, WM_CHAR, L'S', 1);
+  Pump(form, 20);
+  shift(false);
+  Pump(form, 20);
+  EXPECT_EQ(Focused(list), 4);  // "sprite.bmp"
+  EXPECT_EQ(Selected(list), std::vector<int>{4});
+  dialogs.keys = {VK_ESCAPE};
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(dialogs.log, Log{"save:sprite.bmp"});
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "win32/Unit1.h"
 #include "window/Form.h"
 #include "window/preview/PreviewKind.h"
+#include "window/preview/PreviewRows.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -426,6 +428,85 @@ TEST_F(PreviewTest, ADecompressionBombIsCutAtSixtyFourMebibytes) {
   CtrlKey(VK_END);
   Pump(form);
   EXPECT_GT(view->top(), 4000000);
+}
+
+// The width `text` takes in the font of `control`.
+int DrawnWidth(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+int LineHeight(HWND control) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return tm.tmHeight;
+}
+
+// The status line's whole text shows in the space it is given: as many lines
+// as its width needs, each within it, none scrolled away; the number of
+// lines.
+int StatusShowsWhole(HWND status) {
+  const std::wstring text = TextOf(status);
+  RECT given{};
+  GetClientRect(status, &given);
+  const int lines = static_cast<int>(SendMessageW(status, EM_GETLINECOUNT, 0, 0));
+  const int height = LineHeight(status);
+  EXPECT_GE(lines * given.right, DrawnWidth(status, text)) << "needs more lines than it has";
+  EXPECT_LE(lines * height, given.bottom) << lines << " lines of " << height;
+  EXPECT_EQ(SendMessageW(status, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  const LRESULT last = SendMessageW(status, EM_POSFROMCHAR, text.size() - 1, 0);
+  const int x = static_cast<short>(LOWORD(last)), y = static_cast<short>(HIWORD(last));
+  EXPECT_GE(x, 0);
+  EXPECT_LE(x + DrawnWidth(status, text.substr(text.size() - 1)), given.right);
+  EXPECT_LE(y + height, given.bottom);
+  return lines;
+}
+
+// Under wine's fonts (Windows' own differ): the status line of a cut stream
+// wraps and shows whole, however narrow the window; a hex dump opens wide
+// enough that its rows, CP1251 column included, show whole, and the view
+// then has nothing to scroll across.
+TEST_F(PreviewTest, TheStatusLineAndTheHexRowsShowWhole) {
+  load(LodBuilder().Add("bomb.bin", std::string(48, 'H') + lodtest::ZerosBomb(80)));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->shown(), Shown::kHex);
+  Pump(form);
+  const HWND status = view->StatusLine();
+  ASSERT_NE(TextOf(status).find(L"остальное не прочитано и не проверено"), std::wstring::npos);
+  const int wideLines = StatusShowsWhole(status);
+
+  const std::string bytes(16, 'H');
+  const window::HexRows hex(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  const std::wstring row = lod::io::Widen(hex.row(0));
+  ASSERT_NE(row.find(L"HHHHHHHHHHHHHHHH"), std::wstring::npos);
+  RECT inside{};
+  GetClientRect(view->Pane(), &inside);
+  // The rows as drawn, their margins included, fit inside the view.
+  EXPECT_GT(view->rowsWidth(), DrawnWidth(view->Pane(), row));
+  EXPECT_LE(view->rowsWidth(), inside.right);
+  Key(VK_END);
+  Pump(form);
+  EXPECT_EQ(view->left(), 0);
+
+  // Narrower: the status line takes more lines, and still shows whole.
+  SetWindowPos(view->Handle(), nullptr, 0, 0, 300, 400, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(form);
+  EXPECT_GT(StatusShowsWhole(status), wideLines);
+  // The rows now scroll across, End reaching a row's end.
+  Key(VK_END);
+  Pump(form);
+  GetClientRect(view->Pane(), &inside);
+  EXPECT_EQ(view->left(), view->rowsWidth() - inside.right);
 }
 
 // Notes whether the window `watched` is destroyed while `walker` saves all.

@@ -197,4 +197,35 @@ TEST(TypeAhead, FindsTheNextRowWhoseNameStartsWithTheLetters) {
   EXPECT_EQ(window::TypeAheadRow("a", 0, 0, caption), std::nullopt);  // no rows
 }
 
+// However the list left its selection (Shift held for a capital letter
+// extends it from the anchor on a platform's list), the type-ahead ends on
+// the row it found, selected alone, so F3 and Save take it.
+TEST(TypeAhead, LandsOnTheFoundRowSelectedAlone) {
+  const struct {
+    const char* what;
+    Rows selectedBefore;
+    std::optional<std::size_t> currentBefore;
+  } cases[] = {
+      {"a range extended by Shift", {0, 1, 2, 3, 4}, 4},
+      {"nothing selected, no current row", {}, std::nullopt},
+      {"the found row among others", {3, 5}, 5},
+      {"the found row alone already", {4}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedView view;
+    view.rows = kNames;
+    view.selected = c.selectedBefore;
+    view.current = c.currentBefore;
+    const std::optional<std::size_t> row = window::TypeAheadRow(
+        "КАРТА.B", view.current.value_or(0), view.rows.size(), [&](std::size_t r) { return view.rows.at(r); });
+    ASSERT_EQ(row, std::optional<std::size_t>{4});
+    window::TypeAheadLanded(view, *row);
+    EXPECT_EQ(view.selected, Rows{4});
+    EXPECT_EQ(view.current, std::optional<std::size_t>{4});
+    EXPECT_EQ(view.scrolledTo, std::optional<std::size_t>{4});
+    EXPECT_EQ(view.selectedCount(), 1u);
+  }
+}
+
 }  // namespace

@@ -146,9 +146,10 @@ TEST(PreviewPaneTest, ArrowsMoveAPictureByItsStep) {
 
 class RowsPaneTest : public ::testing::Test {
  protected:
-  RowsPaneTest() : pane(PreviewPane::Rows(face, Shown::kText, 1000, 120)) {
+  RowsPaneTest() : pane(PreviewPane::Rows(face, Shown::kText, 1000)) {
     pane.setCell(8, 16);
     pane.setPage(400, 160 + 7);  // ten whole rows
+    pane.rowsDrawn(120 * 8);     // rows of 120 characters on screen
   }
   ScriptedPane face;
   PreviewPane pane;
@@ -161,6 +162,82 @@ TEST_F(RowsPaneTest, PageAndContentAreRowsDownAndPixelsAcross) {
   EXPECT_EQ(pane.contentWidth(), 120 * 8 + 2 * 4);
   EXPECT_EQ(pane.lineWidth(), 8);
   EXPECT_EQ(pane.lineHeight(), 1);
+}
+
+// The rows' extent across is the widest row drawn so far: it grows as wider
+// rows come on screen and never narrows, and only a growth is shown again.
+// End goes to the end of the widest row now on screen, not further.
+TEST(PreviewPaneTest, RowsAreAsWideAsTheWidestDrawnSoFar) {
+  ScriptedPane face;
+  PreviewPane pane = PreviewPane::Rows(face, Shown::kText, 1000);
+  pane.setCell(8, 16);
+  pane.setPage(400, 167);
+  EXPECT_EQ(pane.contentWidth(), 8);  // nothing drawn yet: the margins
+  const struct {
+    const char* what;
+    long long drawn;   // the widest row on screen, as drawn
+    long long width;   // the content's width after it
+    bool shownAgain;   // the face was told to set its bars again
+    long long endX;    // where End goes
+  } steps[] = {
+      {"the first rows drawn", 600, 608, true, 208},
+      {"narrower rows: the extent stays", 300, 608, false, 0},
+      {"as wide as before", 600, 608, false, 208},
+      {"a wider row comes on screen", 1000, 1008, true, 608},
+      {"rows narrower than the page", 100, 1008, false, 0},
+      {"nothing drawn (an empty line)", 0, 1008, false, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    pane.scrollTo(0, 0);
+    const int shows = face.shows;
+    pane.rowsDrawn(s.drawn);
+    EXPECT_EQ(pane.contentWidth(), s.width);
+    EXPECT_EQ(face.shows - shows, s.shownAgain ? 1 : 0);
+    EXPECT_TRUE(pane.key(Key::kEnd, keys::kNone));
+    EXPECT_EQ(pane.x(), s.endX);
+    EXPECT_TRUE(pane.key(Key::kHome, keys::kNone));
+    EXPECT_EQ(pane.x(), 0);
+  }
+  // The bar still reaches the widest row drawn, wherever the view is.
+  pane.scrollTo(10'000, 0);
+  EXPECT_EQ(pane.x(), 1008 - 400);
+  // The same cell again changes nothing; another font is measured afresh.
+  pane.setCell(8, 16);
+  EXPECT_EQ(pane.contentWidth(), 1008);
+  pane.setCell(16, 32);
+  EXPECT_EQ(pane.contentWidth(), 8);
+  EXPECT_EQ(pane.x(), 0);
+  pane.rowsDrawn(1400);
+  EXPECT_EQ(pane.contentWidth(), 1408);
+  // A picture has no rows: its extent is its own.
+  PreviewPane picture = PreviewPane::Picture(face, 50, 50);
+  picture.rowsDrawn(5000);
+  EXPECT_EQ(picture.contentWidth(), 50);
+}
+
+// A preview opens 640 pixels wide at 96 dpi; hex opens wider where its font
+// draws a row wider than that leaves room for.
+TEST(PreviewPaneTest, HexOpensWideEnoughForAWholeRow) {
+  const struct {
+    const char* what;
+    Shown shown;
+    int dpi;
+    long long rowWidth, chrome, width;
+  } cases[] = {
+      {"hex that fits", Shown::kHex, 96, 500, 40, 640},
+      {"hex that just fits", Shown::kHex, 96, 640 - 8 - 40, 40, 640},
+      {"hex one pixel wider", Shown::kHex, 96, 640 - 8 - 40 + 1, 40, 641},
+      {"hex in a wide font", Shown::kHex, 96, 700, 40, 748},
+      {"hex at 144 dpi", Shown::kHex, 144, 900, 60, 900 + 12 + 60},
+      {"hex, narrow, at 144 dpi", Shown::kHex, 144, 500, 60, 960},
+      {"text never widens", Shown::kText, 96, 5000, 40, 640},
+      {"nor a picture", Shown::kImage, 96, 5000, 40, 640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(window::OpeningWidth(c.shown, c.dpi, c.rowWidth, c.chrome), c.width);
+  }
 }
 
 // In text and hex, Home and End go to the start and the end of the rows

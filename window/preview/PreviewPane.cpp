@@ -22,6 +22,13 @@ Shown ShownAs(const Preview& preview, bool decoded) {
   return Shown::kHex;
 }
 
+long long OpeningWidth(Shown shown, int dpi, long long rowWidth, long long chrome) {
+  const auto scaled = [dpi](long long length) { return (length * dpi + 48) / 96; };
+  const long long opening = scaled(previewform::kWidth);
+  if (shown != Shown::kHex) return opening;
+  return std::max(opening, rowWidth + 2 * scaled(previewform::kTextMargin) + std::max(0LL, chrome));
+}
+
 PreviewPane::PreviewPane(PaneView& view, Shown shown, long long width, long long height)
     : view_(view), shown_(shown), width_(width), height_(height) {}
 
@@ -29,9 +36,8 @@ PreviewPane PreviewPane::Picture(PaneView& view, int width, int height) {
   return PreviewPane(view, Shown::kImage, std::max(1, width), std::max(1, height));
 }
 
-PreviewPane PreviewPane::Rows(PaneView& view, Shown shown, std::size_t rows, std::size_t columns) {
-  PreviewPane pane(view, shown == Shown::kImage ? Shown::kHex : shown,
-                   static_cast<long long>(columns), static_cast<long long>(rows));
+PreviewPane PreviewPane::Rows(PaneView& view, Shown shown, std::size_t rows) {
+  PreviewPane pane(view, shown == Shown::kImage ? Shown::kHex : shown, 0, static_cast<long long>(rows));
   pane.rows_ = rows;
   return pane;
 }
@@ -44,7 +50,7 @@ int PreviewPane::margin() const {
 
 long long PreviewPane::contentWidth() const {
   if (shown_ == Shown::kImage) return std::max(1LL, width_ * zoomEighths() / 8);
-  return width_ * cellX_ + 2 * margin();
+  return widestDrawn_ + 2 * margin();
 }
 
 long long PreviewPane::contentHeight() const {
@@ -80,8 +86,19 @@ void PreviewPane::setPage(long long width, long long height) {
 }
 
 void PreviewPane::setCell(int width, int height) {
+  // Another font: the rows are measured afresh as they are drawn in it.
+  if (std::max(1, width) != cellX_ || std::max(1, height) != cellY_) widestDrawn_ = widestOnScreen_ = 0;
   cellX_ = std::max(1, width);
   cellY_ = std::max(1, height);
+  moveTo(x_, y_);
+  view_.showPlace();
+}
+
+void PreviewPane::rowsDrawn(long long widest) {
+  if (shown_ == Shown::kImage) return;
+  widestOnScreen_ = std::max(0LL, widest);
+  if (widestOnScreen_ <= widestDrawn_) return;
+  widestDrawn_ = widestOnScreen_;
   moveTo(x_, y_);
   view_.showPlace();
 }
@@ -128,7 +145,10 @@ bool PreviewPane::run(keys::Command command) {
     case Command::kPageUp: scrollPages(true, -1); return true;
     case Command::kPageDown: scrollPages(true, 1); return true;
     case Command::kRowStart: scrollTo(0, y_); return true;
-    case Command::kRowEnd: scrollTo(kFar, y_); return true;
+    case Command::kRowEnd:
+      // A picture's right edge; the end of the widest row on screen.
+      scrollTo(shown_ == Shown::kImage ? kFar : widestOnScreen_ + 2 * margin() - pageX_, y_);
+      return true;
     case Command::kFirstRow: scrollTo(0, 0); return true;
     case Command::kLastRow: scrollTo(kFar, kFar); return true;
     case Command::kZoomIn:

@@ -19,6 +19,14 @@ enum class Shown { kImage, kText, kHex };
 // content that is neither picture nor text.
 Shown ShownAs(const Preview& preview, bool decoded);
 
+// How wide a preview window opens, in pixels at `dpi`: previewform::kWidth,
+// or wider for hex, whose rows are all alike, so that a whole row of
+// `rowWidth` pixels (as the face's font draws it) shows between the margins;
+// `chrome` is what the window takes beside its rows' area (frame, borders,
+// scroll bar). Text opens at kWidth: its rows may be thousands of
+// characters long, and scroll.
+long long OpeningWidth(Shown shown, int dpi, long long rowWidth, long long chrome);
+
 // A picture's zoom steps, in eighths of 1:1: 12.5 %, 25, 50, 75, 100, 150,
 // 200, 300, 400, 600, 800, 1200 and 1600 %. A preview opens at 1:1.
 inline constexpr int kZoomEighths[] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
@@ -48,15 +56,24 @@ class PreviewPane {
  public:
   // A picture of `width` by `height` pixels, at 1:1.
   static PreviewPane Picture(PaneView& view, int width, int height);
-  // `rows` rows of text or hex, none wider than `columns` characters.
-  static PreviewPane Rows(PaneView& view, Shown shown, std::size_t rows, std::size_t columns);
+  // `rows` rows of text or hex. How wide they are is learnt as they are
+  // drawn (rowsDrawn()).
+  static PreviewPane Rows(PaneView& view, Shown shown, std::size_t rows);
 
   // The face's measures: its pixels per inch (96 until told), the inside of
-  // the pane in pixels, and one character of the rows' fixed font. Each
+  // the pane in pixels, and one character of the rows' fixed font (another
+  // cell is another font: the rows' widths are measured afresh). Each
   // holds the place within the content again and shows it.
   void setDpi(int dpi);
   void setPage(long long width, long long height);
   void setCell(int width, int height);
+  // The face drew the rows on screen, the widest of them `widest` pixels
+  // across (its text as drawn, without the margins). The content is as wide
+  // as the widest row drawn so far: it grows, never narrows, and shows the
+  // new extent. End goes to the end of the widest row now on screen. A row's
+  // bytes say little of its width (a Cyrillic letter is two bytes of UTF-8,
+  // one character drawn), so only the drawing tells.
+  void rowsDrawn(long long widest);
 
   // A key pressed in the preview window: runs its command (window/Keys.h)
   // and returns true, or returns false for a key that is no command here
@@ -103,7 +120,8 @@ class PreviewPane {
 
   PaneView& view_;
   Shown shown_;
-  long long width_, height_;  // the picture's pixels; the rows' columns and count
+  long long width_, height_;  // the picture's pixels; for rows 0 and their count
+  long long widestDrawn_ = 0, widestOnScreen_ = 0;  // rows' text, in pixels
   std::size_t rows_ = 0;
   int dpi_ = 96;
   long long pageX_ = 1, pageY_ = 1;  // in pixels
