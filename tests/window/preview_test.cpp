@@ -441,6 +441,20 @@ std::string JpegOf(std::uint16_t w, std::uint16_t h, char marker, const std::str
   return std::string("\xff\xd8", 2) + sof + std::string("\xff\xd9", 2);
 }
 
+// A GIF of `w` x `h` whose every one of `frames` frames fills it, after a
+// colour table of two and an extension.
+std::string GifOf(std::uint16_t w, std::uint16_t h, int frames) {
+  std::string s = Gif(w, h).substr(0, 10) + std::string("\x80\0\0", 3) + std::string(6, '\x7f');
+  s += std::string("\x21\xf9\x04\0\0\0\0\0", 8);
+  for (int i = 0; i < frames; ++i) {
+    std::string descriptor = std::string("\x2c", 1) + std::string(8, '\0') + std::string(1, '\0');
+    lodtest::PutU16(descriptor, 5, w);
+    lodtest::PutU16(descriptor, 7, h);
+    s += descriptor + std::string("\x02\x02\x4c\x01\0", 5);
+  }
+  return s + "\x3b";
+}
+
 TEST(DecodeNeedTest, FromTheHeader) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
   struct Case {
@@ -482,6 +496,10 @@ TEST(DecodeNeedTest, FromTheHeader) {
       {"jpeg 64 x 64, progressive, sampling unreadable",
        JpegOf(64, 64, '\xc2', std::string(2, '\0')), 64 * 64 * 4 + 2 * 64 * 128,
        64 * 64 * 4 + 2 * 64 * 64 * 2 + 2 * 64 * 128},
+      // WIC holds every frame of a GIF; Qt reads the first.
+      {"gif 4096 x 4096, one frame", GifOf(4096, 4096, 1), 64 * kMiB, (64 + 16 + 1) * kMiB},
+      {"gif 4096 x 4096, twenty frames", GifOf(4096, 4096, 20), 64 * kMiB,
+       (64 + 20 * 16 + 1) * kMiB},
       // Our own decoder writes straight into the shown pixels.
       {"pcx 8192 x 8192", Pcx(8192, 8192, 3, 8192, {}), 256 * kMiB, 256 * kMiB},
       {"text", "not a picture", 0, 0},

@@ -24,7 +24,8 @@ std::uint64_t DecodeBytes(const Classification& image, const PlatformReader& rea
   std::uint64_t need = w * h * (deep && reader.keepsDeepPixels ? 8 : 4);
   // A run-length encoded bitmap is expanded to 32 bits before anything else.
   const unsigned held = d.rle ? 32 : d.bitsPerPixel;
-  if (reader.holdsFrame) need += RowBytes(w, held, h);
+  // A GIF's frames are all held, each at a byte a pixel.
+  if (reader.holdsFrame) need += d.framePixels != 0 ? d.framePixels : RowBytes(w, held, h);
   if (reader.convertRows != 0) need += RowBytes(w, held, std::min<std::uint64_t>(h, reader.convertRows));
   if (image.format == ImageFormat::kIco && reader.copiesIconImage) need += w * h * 4;
   if (d.progressive) need += d.coefficientBytes;

@@ -14,7 +14,8 @@ namespace window {
 // in. Each face picks the one that describes its reader.
 struct PlatformReader {
   // The reader decodes the whole frame in the source's own format before it
-  // hands pixels out; a run-length encoded bitmap at 32 bits a pixel.
+  // hands pixels out; a run-length encoded bitmap at 32 bits a pixel, every
+  // frame of a GIF at a byte a pixel.
   bool holdsFrame = false;
   // Pixels of 16 bits a channel stay at 8 bytes in the shown image.
   bool keepsDeepPixels = false;

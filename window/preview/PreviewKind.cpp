@@ -136,10 +136,44 @@ std::optional<Size> JpegSize(Bytes b) {
   return std::nullopt;
 }
 
+// The pixels of every frame of a GIF, by its image descriptors: a reader
+// that takes in the whole file holds them all. Counted up to where the
+// blocks can no longer be followed.
+std::uint64_t GifFramePixels(Bytes b) {
+  const auto tableBytes = [](unsigned flags) -> std::size_t {
+    return (flags & 0x80) != 0 ? std::size_t{3} << ((flags & 7) + 1) : 0;
+  };
+  std::uint64_t pixels = 0;
+  std::size_t at = 13 + (b.size() > 10 ? tableBytes(b[10]) : 0);
+  // Sub-blocks, each led by its length, up to the empty one.
+  const auto skipBlocks = [&] {
+    while (at < b.size() && b[at] != 0) at += 1 + std::size_t{b[at]};
+    ++at;
+  };
+  while (at < b.size()) {
+    const unsigned kind = b[at];
+    if (kind == 0x2c) {  // an image descriptor
+      if (at + 10 > b.size()) break;
+      pixels += std::uint64_t{Le16(b, at + 5)} * Le16(b, at + 7);
+      at += 10 + tableBytes(b[at + 9]) + 1;  // the table, the LZW code size
+      skipBlocks();
+    } else if (kind == 0x21) {  // an extension: its label, then blocks
+      at += 2;
+      skipBlocks();
+    } else {
+      break;  // the trailer, or what is not a GIF's block
+    }
+  }
+  return pixels;
+}
+
 std::optional<Size> GifSize(Bytes b) {
   if ((!StartsWith(b, "GIF87a", 6) && !StartsWith(b, "GIF89a", 6)) || b.size() < 10)
     return std::nullopt;
-  return Size{Le16(b, 6), Le16(b, 8)};
+  Size s{Le16(b, 6), Le16(b, 8)};
+  s.depth.bitsPerPixel = 8;
+  s.depth.framePixels = GifFramePixels(b);
+  return s;
 }
 
 // The largest of an icon's images, by its directory and, for an image

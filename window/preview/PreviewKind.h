@@ -23,6 +23,8 @@ struct ImageDepth {
   // A JPEG's coefficients for every block of every component, 2 bytes each:
   // what a decoder keeps whole between the scans of a progressive one.
   std::uint64_t coefficientBytes = 0;
+  // A GIF's pixels in all its frames, one byte each.
+  std::uint64_t framePixels = 0;
 };
 
 struct Classification {
