@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdint>
+
+#include "window/preview/DecodeNeed.h"
 #include "window/preview/ImageBound.h"
 #include "window/preview/Pcx.h"
 
@@ -29,16 +32,21 @@ const char* QtFormat(window::ImageFormat f) {
 }  // namespace
 
 QImage DecodePreviewImage(const window::Preview& preview) {
-  if (preview.kind.kind != window::ContentKind::kImage) return {};
+  // What the whole decode takes is reckoned from the header first: a
+  // picture that would need more is never handed to a decoder.
+  if (!window::FitsDecodeBound(preview.kind, window::kRowsIntoImage)) return {};
   const std::vector<unsigned char>& bytes = preview.content.bytes;
   if (preview.kind.format == window::ImageFormat::kPcx) {
-    std::optional<window::DecodedImage> pcx = window::DecodePcx(bytes);
+    const std::optional<window::PcxSource> pcx = window::OpenPcx(bytes);
     if (!pcx) return {};
-    // The pixels are copied once, into an image that owns them.
-    return QImage(reinterpret_cast<const uchar*>(pcx->pixels.data()), static_cast<int>(pcx->width),
-                  static_cast<int>(pcx->height), static_cast<qsizetype>(pcx->width) * 4,
-                  QImage::Format_RGB32)
-        .copy();
+    // Decoded straight into the image that is shown.
+    QImage image(static_cast<int>(pcx->header.width), static_cast<int>(pcx->header.height),
+                 QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    if (!window::DecodePcxRows(*pcx, reinterpret_cast<std::uint32_t*>(image.bits()),
+                               static_cast<std::size_t>(image.bytesPerLine()) / 4))
+      return {};
+    return image;
   }
   const char* format = QtFormat(preview.kind.format);
   if (format == nullptr) return {};

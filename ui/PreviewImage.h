@@ -7,6 +7,7 @@
 #include "window/preview/Preview.h"
 
 // The image of `preview`; a null image when the core did not take the
-// content for an image, when the decoder refuses the data, or when the frame
-// it would decode is beyond the image bound (window/preview/ImageBound.h).
+// content for an image, when its decode would take more than the bound
+// (window/preview/DecodeNeed.h), when the decoder refuses the data, or when
+// the frame it would decode is beyond the image bound.
 QImage DecodePreviewImage(const window::Preview& preview);

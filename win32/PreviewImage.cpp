@@ -4,11 +4,11 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <algorithm>
 #include <new>
 #include <optional>
 
+#include "window/preview/DecodeNeed.h"
 #include "window/preview/ImageBound.h"
 #include "window/preview/Pcx.h"
 
@@ -59,7 +59,10 @@ void OverWhite(std::uint32_t* pixels, std::size_t count) {
 }  // namespace
 
 PreviewImage PreviewImage::Decode(const window::Preview& preview) {
-  if (preview.kind.kind != window::ContentKind::kImage) return {};
+  // What the whole decode takes, WIC's own copies included, is reckoned
+  // from the header first: a picture that would need more than the bound is
+  // never handed to a decoder.
+  if (!window::FitsDecodeBound(preview.kind, window::kFrameThenConvert)) return {};
   return preview.kind.format == window::ImageFormat::kPcx ? DecodePcx(preview) : DecodeWic(preview);
 }
 
@@ -103,6 +106,10 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   // (an icon's largest, say): its own size is checked again.
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height)) || !window::FitsImageBound(width, height)) return {};
+  window::Classification framed = preview.kind;
+  framed.width = width;
+  framed.height = height;
+  if (!window::FitsDecodeBound(framed, window::kFrameThenConvert)) return {};
   WICPixelFormatGUID format{};
   if (FAILED(frame->GetPixelFormat(&format))) return {};
   if (format == GUID_WICPixelFormat24bppBGR) return Opaque24(*frame, width, height);
@@ -120,9 +127,16 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   void* bits = nullptr;
   PreviewImage image = Make(static_cast<int>(width), static_cast<int>(height), &bits);
   if (!image) throw std::bad_alloc();
+  // Band by band: the converter's copy of the source then holds a band's
+  // rows, not the whole picture's.
   const UINT stride = width * 4;
-  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits))))
-    return {};
+  for (UINT top = 0; top < height; top += window::kConvertRows) {
+    const UINT rows = std::min<UINT>(window::kConvertRows, height - top);
+    const WICRect band{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(rows)};
+    if (FAILED(converter->CopyPixels(&band, stride, stride * rows,
+                                     static_cast<BYTE*>(bits) + static_cast<std::size_t>(top) * stride)))
+      return {};
+  }
   if (transparent) OverWhite(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width) * height);
   return image;
 }
@@ -150,13 +164,14 @@ PreviewImage PreviewImage::Opaque24(IWICBitmapSource& frame, UINT width, UINT he
 }
 
 PreviewImage PreviewImage::DecodePcx(const window::Preview& preview) {
-  std::optional<window::DecodedImage> decoded = window::DecodePcx(preview.content.bytes);
-  if (!decoded) return {};  // the decoder holds its image to the bound
+  const std::optional<window::PcxSource> pcx = window::OpenPcx(preview.content.bytes);
+  if (!pcx) return {};  // checked, the bound too, before the bitmap is had
+  const window::PcxHeader& h = pcx->header;
   void* bits = nullptr;
-  PreviewImage image =
-      Make(static_cast<int>(decoded->width), static_cast<int>(decoded->height), &bits);
+  PreviewImage image = Make(static_cast<int>(h.width), static_cast<int>(h.height), &bits);
   if (!image) throw std::bad_alloc();
-  // The decoder's pixels are laid out as the bitmap's: B, G, R, A.
-  std::memcpy(bits, decoded->pixels.data(), decoded->pixels.size() * sizeof(std::uint32_t));
+  // Decoded straight into the bitmap: the decoder's pixels are laid out as
+  // the bitmap's, B, G, R, A.
+  if (!window::DecodePcxRows(*pcx, static_cast<std::uint32_t*>(bits), h.width)) return {};
   return image;
 }

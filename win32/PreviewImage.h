@@ -17,8 +17,9 @@ class PreviewImage {
   PreviewImage() = default;
   // The image of `preview`, decoded; an empty one when the core did not
   // take the content for an image (so that a size it refused is never
-  // decoded), when the decoder refuses the data, or when the decoded frame
-  // would need more than window::kMaxImageBytes. Transparent pixels are
+  // decoded), when its decode, WIC's copies included, would take more than
+  // the bound (window/preview/DecodeNeed.h), or when the decoder refuses the
+  // data. Transparent pixels are
   // shown over white. Needs COM on the calling thread for every format but
   // PCX. Throws std::bad_alloc only when the pixels cannot be had.
   static PreviewImage Decode(const window::Preview& preview);

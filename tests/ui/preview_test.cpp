@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "archive/catalog.h"
+#include "tests/support/big_images.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/scripted_qt.h"
@@ -130,6 +131,8 @@ class PreviewTest : public QObject {
   void imagesAtOneToOneAndZoomed();
   void hostileImagesShowAsHex_data();
   void hostileImagesShowAsHex();
+  void bigPicturesWithinTheBoundAreShown_data();
+  void bigPicturesWithinTheBoundAreShown();
   void refusedStreamShowsItsText();
   void takesNoInputUnderAModalDialog();
   void worksDuringSaveAll();
@@ -457,6 +460,32 @@ void PreviewTest::hostileImagesShowAsHex_data() {
   std::string pcx = Pcx24();
   pcx.resize(pcx.size() - 3);
   QTest::newRow("pcx cut short") << QByteArray::fromStdString(pcx);
+  // Pictures whose decode would take more than the bound, whatever their
+  // pixels at 4 bytes: refused from the header, before Qt's reader is asked.
+  QTest::newRow("png 8192 x 8192 of 16 bits a channel")
+      << QByteArray::fromStdString(lodtest::DeepPng());
+  QTest::newRow("icon holding that png")
+      << QByteArray::fromStdString(lodtest::IconHolding(lodtest::DeepPng()));
+  QTest::newRow("progressive jpeg 8192 x 8192")
+      << QByteArray::fromStdString(lodtest::BigJpeg(true));
+}
+
+void PreviewTest::bigPicturesWithinTheBoundAreShown_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::newRow("pcx") << QByteArray::fromStdString(lodtest::BigPcx());
+  QTest::newRow("rle8 bmp") << QByteArray::fromStdString(lodtest::Rle8Bmp());
+  QTest::newRow("baseline jpeg") << QByteArray::fromStdString(lodtest::BigJpeg(false));
+}
+
+void PreviewTest::bigPicturesWithinTheBoundAreShown() {
+  QFETCH(QByteArray, file);
+  open(LodBuilder().Add("big", lodtest::Packed(file.toStdString())));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(p->imageView());
+  QCOMPARE(p->imageView()->image().size(), QSize(8192, 8192));
+  p->close();
+  QCoreApplication::processEvents();
 }
 
 void PreviewTest::hostileImagesShowAsHex() {

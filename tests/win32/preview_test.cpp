@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "tests/support/big_images.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "tests/support/zlib_bomb.h"
@@ -408,6 +409,42 @@ TEST_F(PreviewTest, HostileImagesOpenAsHex) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->shown(), Shown::kHex);
     UpdateWindow(view->Pane());
+  }
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// Pictures of 8192 x 8192, a few hundred bytes packed each: WIC would hold
+// each frame at its own depth besides the 32-bit bitmap, more than the bound
+// in all, so each opens as hex without WIC being asked. Our PCX decoder
+// writes straight into the bitmap, which is within it.
+TEST_F(PreviewTest, BigPicturesPastTheirDecodeBoundOpenAsHex) {
+  const std::string deepPng = lodtest::DeepPng();
+  const struct {
+    const char* name;
+    std::string file;
+    Shown shown;
+  } cases[] = {
+      {"png of 16 bits a channel", deepPng, Shown::kHex},
+      {"icon holding it", lodtest::IconHolding(deepPng), Shown::kHex},
+      {"rle8 bmp", lodtest::Rle8Bmp(), Shown::kHex},
+      {"baseline jpeg", lodtest::BigJpeg(false), Shown::kHex},
+      {"progressive jpeg", lodtest::BigJpeg(true), Shown::kHex},
+      {"pcx", lodtest::BigPcx(), Shown::kImage},
+  };
+  LodBuilder b;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    b.Add(std::to_string(i) + ".bin", lodtest::Packed(cases[i].file));
+  load(b);
+  for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+    SCOPED_TRACE(cases[row].name);
+    PreviewWindow* view = f3({row});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shown(), cases[row].shown);
+    if (cases[row].shown == Shown::kHex)
+      EXPECT_EQ(view->rowCount(), (cases[row].file.size() + 15) / 16);
+    UpdateWindow(view->Pane());
+    PostMessageW(view->Handle(), WM_CLOSE, 0, 0);
+    Pump(form);
   }
   EXPECT_TRUE(dialogs.log.empty());
 }

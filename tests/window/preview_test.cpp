@@ -14,6 +14,7 @@
 #include "tests/support/scripted.h"
 #include "tests/support/zlib_bomb.h"
 #include "window/MainWindow.h"
+#include "window/preview/DecodeNeed.h"
 #include "window/preview/Pcx.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewKind.h"
@@ -412,6 +413,122 @@ TEST(ClassifyTest, Kinds) {
       EXPECT_EQ(k.height, c.height);
     }
   }
+}
+
+// ---- what decoding a picture takes ----
+
+// A PNG header of `depth` bits a channel and colour `type`.
+std::string PngOf(std::uint32_t w, std::uint32_t h, char depth, char type) {
+  return Png(w, h).replace(24, 2, std::string{depth, type});
+}
+// A bitmap of `bits` a pixel, compressed as `compression` says (1: RLE8).
+std::string BmpOf(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint32_t compression) {
+  std::string s = Bmp(w, h);
+  lodtest::PutU16(s, 28, bits);
+  lodtest::PutU32(s, 30, compression);
+  return s;
+}
+// A JPEG whose frame (`marker`: C0 baseline, C2 progressive) has a
+// component for each of `sampling`'s bytes (horizontal << 4 | vertical).
+std::string JpegOf(std::uint16_t w, std::uint16_t h, char marker, const std::string& sampling) {
+  std::string sof = std::string("\xff", 1) + marker;
+  const std::size_t length = 8 + 3 * sampling.size();
+  sof += {static_cast<char>(length >> 8), static_cast<char>(length), 8,
+          static_cast<char>(h >> 8), static_cast<char>(h), static_cast<char>(w >> 8),
+          static_cast<char>(w), static_cast<char>(sampling.size())};
+  for (std::size_t i = 0; i < sampling.size(); ++i)
+    sof += {static_cast<char>(i + 1), sampling[i], 0};
+  return std::string("\xff\xd8", 2) + sof + std::string("\xff\xd9", 2);
+}
+
+// A GIF of `w` x `h` whose every one of `frames` frames fills it, after a
+// colour table of two and an extension.
+std::string GifOf(std::uint16_t w, std::uint16_t h, int frames) {
+  std::string s = Gif(w, h).substr(0, 10) + std::string("\x80\0\0", 3) + std::string(6, '\x7f');
+  s += std::string("\x21\xf9\x04\0\0\0\0\0", 8);
+  for (int i = 0; i < frames; ++i) {
+    std::string descriptor = std::string("\x2c", 1) + std::string(8, '\0') + std::string(1, '\0');
+    lodtest::PutU16(descriptor, 5, w);
+    lodtest::PutU16(descriptor, 7, h);
+    s += descriptor + std::string("\x02\x02\x4c\x01\0", 5);
+  }
+  return s + "\x3b";
+}
+
+TEST(DecodeNeedTest, FromTheHeader) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::string content;
+    std::uint64_t rows, frame;  // the bytes through kRowsIntoImage, kFrameThenConvert
+  };
+  const std::string yuv420("\x22\x11\x11", 3);
+  const Case cases[] = {
+      // 8 bytes a pixel where the pixels stay deep; with WIC, the frame at
+      // its own depth and a band of it converted, besides the 4-byte pixels.
+      {"png 8192 x 8192, rgba of 16 bits", PngOf(8192, 8192, 16, 6), 512 * kMiB,
+       (256 + 512 + 16) * kMiB},
+      {"png 8192 x 8192, rgba of 8 bits", PngOf(8192, 8192, 8, 6), 256 * kMiB,
+       (256 + 256 + 8) * kMiB},
+      {"png 4096 x 4096, rgba of 16 bits", PngOf(4096, 4096, 16, 6), 128 * kMiB,
+       (64 + 128 + 8) * kMiB},
+      {"png 1024 x 1024, grey", PngOf(1024, 1024, 8, 0), 4 * kMiB, 5 * kMiB + 256 * 1024},
+      {"png 1000 x 1, palette of 1 bit", PngOf(1000, 1, 1, 3), 4000, 4000 + 128 + 128},
+      // The icon's own 32-bit copy of its image comes on top.
+      {"icon holding a png 8192 x 8192 of 16 bits", Ico(PngOf(8192, 8192, 16, 6)),
+       (512 + 256) * kMiB, (256 + 512 + 16 + 256) * kMiB},
+      // Runs are expanded to 32 bits in WIC's frame.
+      {"bmp 8192 x 8192, rle8", BmpOf(8192, 8192, 8, 1), 256 * kMiB, (256 + 256 + 8) * kMiB},
+      {"bmp 8192 x 8192, 8 bits", BmpOf(8192, 8192, 8, 0), 256 * kMiB, (256 + 64 + 2) * kMiB},
+      {"bmp 3 x 2, 24 bits", BmpOf(3, 2, 24, 0), 24, 24 + 12 * 2 + 12 * 2},
+      {"jpeg 8192 x 8192, baseline 4:2:0", JpegOf(8192, 8192, '\xc0', yuv420), 256 * kMiB,
+       (256 + 192 + 6) * kMiB},
+      // Coefficients of a progressive one: 2 bytes a sample of each component.
+      {"jpeg 8192 x 8192, progressive 4:2:0", JpegOf(8192, 8192, '\xc2', yuv420),
+       (256 + 192) * kMiB, (256 + 192 + 6 + 192) * kMiB},
+      {"jpeg 8192 x 8192, progressive grey", JpegOf(8192, 8192, '\xc2', "\x11"),
+       (256 + 128) * kMiB, (256 + 64 + 2 + 128) * kMiB},
+      // Blocks rounded up to whole units of sampling: 17 x 9 pixels of luma
+      // sampled 2 x 2 are 4 x 2 blocks, chroma 2 x 1.
+      {"jpeg 17 x 9, progressive 4:2:0", JpegOf(17, 9, '\xc2', yuv420),
+       17 * 9 * 4 + (8 + 2 + 2) * 128, 17 * 9 * 4 + 2 * 9 * 52 + (8 + 2 + 2) * 128},
+      // Components whose sampling cannot be read count as full.
+      {"jpeg 64 x 64, progressive, sampling unreadable",
+       JpegOf(64, 64, '\xc2', std::string(2, '\0')), 64 * 64 * 4 + 2 * 64 * 128,
+       64 * 64 * 4 + 2 * 64 * 64 * 2 + 2 * 64 * 128},
+      // WIC holds every frame of a GIF; Qt reads the first.
+      {"gif 4096 x 4096, one frame", GifOf(4096, 4096, 1), 64 * kMiB, (64 + 16 + 1) * kMiB},
+      {"gif 4096 x 4096, twenty frames", GifOf(4096, 4096, 20), 64 * kMiB,
+       (64 + 20 * 16 + 1) * kMiB},
+      // Our own decoder writes straight into the shown pixels.
+      {"pcx 8192 x 8192", Pcx(8192, 8192, 3, 8192, {}), 256 * kMiB, 256 * kMiB},
+      {"text", "not a picture", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const window::Classification k = window::Classify(ToBytes(c.content));
+    EXPECT_EQ(window::DecodeBytes(k, window::kRowsIntoImage), c.rows);
+    EXPECT_EQ(window::DecodeBytes(k, window::kFrameThenConvert), c.frame);
+    EXPECT_EQ(window::FitsDecodeBound(k, window::kRowsIntoImage),
+              c.rows > 0 && c.rows <= window::kMaxImageBytes);
+    EXPECT_EQ(window::FitsDecodeBound(k, window::kFrameThenConvert),
+              c.frame > 0 && c.frame <= window::kMaxImageBytes);
+  }
+}
+
+// The depths read from headers, which the need is reckoned from.
+TEST(DecodeNeedTest, DepthsFromHeaders) {
+  EXPECT_EQ(window::Classify(ToBytes(PngOf(2, 2, 16, 6))).depth.bitsPerPixel, 64u);
+  EXPECT_EQ(window::Classify(ToBytes(PngOf(2, 2, 8, 2))).depth.bitsPerPixel, 24u);
+  EXPECT_EQ(window::Classify(ToBytes(PngOf(2, 2, 16, 4))).depth.bitsPerPixel, 32u);
+  EXPECT_TRUE(window::Classify(ToBytes(BmpOf(2, 2, 4, 2))).depth.rle);  // RLE4
+  EXPECT_FALSE(window::Classify(ToBytes(BmpOf(2, 2, 32, 3))).depth.rle);  // bit fields
+  const window::ImageDepth cmyk =
+      window::Classify(ToBytes(JpegOf(16, 16, '\xc0', std::string(4, '\x11')))).depth;
+  EXPECT_EQ(cmyk.bitsPerPixel, 32u);
+  EXPECT_FALSE(cmyk.progressive);
+  for (const char marker : {'\xc2', '\xc6', '\xca', '\xce'})
+    EXPECT_TRUE(window::Classify(ToBytes(JpegOf(16, 16, marker, "\x11"))).depth.progressive);
 }
 
 TEST(ClassifyTest, TextEncodings) {

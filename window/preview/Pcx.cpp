@@ -27,11 +27,6 @@ constexpr std::size_t kPaletteSize = 1 + 256 * 3;
 constexpr unsigned kRunFlag = 0xc0;
 constexpr std::size_t kMaxRun = 0x3f;
 
-std::optional<DecodedImage> Refuse(std::string* error, const char* why) {
-  if (error != nullptr) *error = why;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<PcxHeader> ReadPcxHeader(std::span<const unsigned char> file) {
@@ -53,45 +48,55 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const unsigned char> file) {
   return h;
 }
 
-std::optional<DecodedImage> DecodePcx(std::span<const unsigned char> file, std::string* error) {
+std::optional<PcxSource> OpenPcx(std::span<const unsigned char> file, std::string* error) {
+  const auto refuse = [&](const char* why) -> std::optional<PcxSource> {
+    if (error != nullptr) *error = why;
+    return std::nullopt;
+  };
   const std::optional<PcxHeader> h = ReadPcxHeader(file);
-  if (!h) return Refuse(error, "not a PCX image of 8 bits a plane in 1 or 3 planes");
-  if (!FitsImageBound(h->width, h->height)) return Refuse(error, "image too large");
+  if (!h) return refuse("not a PCX image of 8 bits a plane in 1 or 3 planes");
+  if (!FitsImageBound(h->width, h->height)) return refuse("image too large");
 
-  std::span<const unsigned char> data = file.subspan(kPcxHeaderSize);
-  std::span<const unsigned char> palette;
+  PcxSource source{*h, file.subspan(kPcxHeaderSize), {}};
+  std::span<const unsigned char>& data = source.data;
   if (h->planes == 1) {
     if (data.size() < kPaletteSize || data[data.size() - kPaletteSize] != kPaletteMarker)
-      return Refuse(error, "no 256-colour palette");
-    palette = data.subspan(data.size() - kPaletteSize + 1);
+      return refuse("no 256-colour palette");
+    source.palette = data.subspan(data.size() - kPaletteSize + 1);
     data = data.first(data.size() - kPaletteSize);
   }
 
-  // Every scan line holds bytesPerLine bytes for each plane; the bytes past
-  // the width are padding. Runs may go on from one line into the next.
-  const std::size_t line = std::size_t{h->planes} * h->bytesPerLine;
-  const std::uint64_t needed = std::uint64_t{line} * h->height;
   // The data could not make that many bytes even as the longest runs: cut
   // short, refused before the image is allocated.
+  const std::uint64_t needed = std::uint64_t{h->planes} * h->bytesPerLine * h->height;
   if (needed > std::uint64_t{data.size()} / 2 * kMaxRun + data.size() % 2)
-    return Refuse(error, "image data cut short");
+    return refuse("image data cut short");
+  return source;
+}
 
-  DecodedImage image;
-  image.width = h->width;
-  image.height = h->height;
-  image.pixels.resize(std::size_t{h->width} * h->height);
+bool DecodePcxRows(const PcxSource& source, std::uint32_t* pixels, std::size_t stride,
+                   std::string* error) {
+  const PcxHeader& h = source.header;
+  const std::span<const unsigned char> data = source.data, palette = source.palette;
+  const auto refuse = [&](const char* why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  // Every scan line holds bytesPerLine bytes for each plane; the bytes past
+  // the width are padding. Runs may go on from one line into the next.
+  const std::size_t line = std::size_t{h.planes} * h.bytesPerLine;
   std::vector<unsigned char> scan(line);
 
   std::size_t in = 0;
   std::size_t pending = 0;  // bytes still to repeat of a run
   unsigned char value = 0;
-  for (std::uint32_t y = 0; y < h->height; ++y) {
+  for (std::uint32_t y = 0; y < h.height; ++y) {
     for (std::size_t x = 0; x < line;) {
       if (pending == 0) {
-        if (in == data.size()) return Refuse(error, "image data cut short");
+        if (in == data.size()) return refuse("image data cut short");
         const unsigned char c = data[in++];
         if ((c & kRunFlag) == kRunFlag) {
-          if (in == data.size()) return Refuse(error, "run cut short");
+          if (in == data.size()) return refuse("run cut short");
           pending = c & kMaxRun;
           value = data[in++];
           continue;
@@ -104,22 +109,33 @@ std::optional<DecodedImage> DecodePcx(std::span<const unsigned char> file, std::
       x += n;
       pending -= n;
     }
-    std::uint32_t* row = image.pixels.data() + std::size_t{y} * h->width;
-    for (std::uint32_t x = 0; x < h->width; ++x) {
+    std::uint32_t* row = pixels + std::size_t{y} * stride;
+    for (std::uint32_t x = 0; x < h.width; ++x) {
       std::uint32_t r, g, b;
-      if (h->planes == 1) {
+      if (h.planes == 1) {
         const std::size_t at = std::size_t{scan[x]} * 3;
         r = palette[at];
         g = palette[at + 1];
         b = palette[at + 2];
       } else {
         r = scan[x];
-        g = scan[h->bytesPerLine + x];
-        b = scan[2 * std::size_t{h->bytesPerLine} + x];
+        g = scan[h.bytesPerLine + x];
+        b = scan[2 * std::size_t{h.bytesPerLine} + x];
       }
       row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
     }
   }
+  return true;
+}
+
+std::optional<DecodedImage> DecodePcx(std::span<const unsigned char> file, std::string* error) {
+  const std::optional<PcxSource> source = OpenPcx(file, error);
+  if (!source) return std::nullopt;
+  DecodedImage image;
+  image.width = source->header.width;
+  image.height = source->header.height;
+  image.pixels.resize(std::size_t{image.width} * image.height);
+  if (!DecodePcxRows(*source, image.pixels.data(), image.width, error)) return std::nullopt;
   return image;
 }
 

@@ -37,7 +37,26 @@ struct DecodedImage {
   std::vector<std::uint32_t> pixels;  // width * height
 };
 
-// Decodes a whole PCX file. Nothing, with the reason in `error` when given,
+// A PCX file checked before any pixel is allocated: its header, its
+// run-length encoded scan lines and, for 8 bits, its palette.
+struct PcxSource {
+  PcxHeader header;
+  std::span<const unsigned char> data;
+  std::span<const unsigned char> palette;  // 256 RGB triples, for one plane
+};
+
+// Checks `file` as DecodePcx does before it allocates: nothing, with the
+// reason in `error` when given, for a file it would refuse so far.
+std::optional<PcxSource> OpenPcx(std::span<const unsigned char> file, std::string* error = nullptr);
+
+// Decodes `source` straight into `pixels`, rows of `stride` pixels each
+// (at least its width), top row first, laid out as DecodedImage's. False,
+// with the reason in `error`, when the data is cut short; the rows up to
+// there are written.
+bool DecodePcxRows(const PcxSource& source, std::uint32_t* pixels, std::size_t stride,
+                   std::string* error = nullptr);
+
+// Decodes a whole PCX file into pixels of its own. Nothing, with the reason in `error` when given,
 // for a file it refuses: not a PCX it decodes, more than kMaxImageBytes of
 // pixels, a run or the image data cut short, an 8-bit image without its
 // palette. Never reads outside `file`; allocates only once the header and

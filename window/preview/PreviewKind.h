@@ -14,11 +14,25 @@ enum class ContentKind { kImage, kText, kHex };
 enum class ImageFormat { kNone, kBmp, kPng, kJpeg, kGif, kIco, kPcx };
 enum class TextEncoding { kUtf8, kCp1251 };
 
+// What an image's header declares beyond its size: what its decode holds
+// in memory depends on it (window/preview/DecodeNeed.h).
+struct ImageDepth {
+  unsigned bitsPerPixel = 32;  // of the source as stored: 64 for 16-bit RGBA
+  bool rle = false;            // a BMP run-length encoded (RLE4, RLE8)
+  bool progressive = false;    // a JPEG in several scans
+  // A JPEG's coefficients for every block of every component, 2 bytes each:
+  // what a decoder keeps whole between the scans of a progressive one.
+  std::uint64_t coefficientBytes = 0;
+  // A GIF's pixels in all its frames, one byte each.
+  std::uint64_t framePixels = 0;
+};
+
 struct Classification {
   ContentKind kind = ContentKind::kHex;
   ImageFormat format = ImageFormat::kNone;  // for kImage
   std::uint32_t width = 0;                  // the declared size, for kImage
   std::uint32_t height = 0;
+  ImageDepth depth;                         // for kImage
   TextEncoding encoding = TextEncoding::kUtf8;  // for kText
 };
 
