@@ -18,6 +18,7 @@ struct IconDeleter {
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
 using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiDeleter>;
 
 // The pixels per inch of the screen, as the process sees it (it declares
 // itself DPI-aware, so this is the real figure); 96 when the system says

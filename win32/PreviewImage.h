@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "win32/Handles.h"
 #include "window/preview/Preview.h"
 
 struct IWICBitmapSource;
@@ -30,11 +31,6 @@ class PreviewImage {
   int height() const { return height_; }
 
  private:
-  struct BitmapDeleter {
-    void operator()(HBITMAP h) const { DeleteObject(h); }
-  };
-  using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
-
   // A top-down bitmap of `width` by `height` pixels and its bits; empty
   // when the system has no room for it.
   static PreviewImage Make(int width, int height, void** bits);

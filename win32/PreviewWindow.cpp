@@ -26,25 +26,6 @@ constexpr wchar_t kPaneClass[] = L"ZorvikPreviewPane";
 // Not 1 and 2: a notification of either would read as IDOK or IDCANCEL.
 constexpr int kPaneId = 10, kStatusId = 11;
 
-void Register(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HBRUSH background) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = background;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);  // fails harmlessly when a preview was opened before
-}
-
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
-}
-
 // The measures of `font` as `control` draws it.
 TEXTMETRICW MetricsOf(HWND control, HFONT font) {
   HDC dc = GetDC(control);
@@ -91,8 +72,9 @@ PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, P
     imageDcOld_ = SelectObject(imageDc_.get(), image_.bitmap());
   }
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  Register(instance, kFrameClass, FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-  Register(instance, kPaneClass, PaneProc, nullptr);
+  RegisterWindowClass(instance, kFrameClass, FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                      CS_HREDRAW | CS_VREDRAW);
+  RegisterWindowClass(instance, kPaneClass, PaneProc, nullptr, CS_HREDRAW | CS_VREDRAW);
   CreateWindowExW(0, kFrameClass, Widen(preview_.title).c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                   layout::Scale(previewform::kWidth, dpi_), layout::Scale(previewform::kHeight, dpi_),

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "win32/Handles.h"
 #include "win32/PreviewImage.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewPane.h"
@@ -79,13 +80,9 @@ class PreviewWindow : private window::PaneView {
   void closePreview() override;
   const window::PreviewPane& pane() const { return *view_; }
 
-  struct GdiDeleter {
-    void operator()(void* h) const { DeleteObject(static_cast<HGDIOBJ>(h)); }
-  };
   struct DcDeleter {
     void operator()(HDC dc) const { DeleteDC(dc); }
   };
-  using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
   using DcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
 
   PreviewWindows& owner_;
