@@ -440,8 +440,9 @@ TEST_F(PreviewTest, BigPicturesPastTheirDecodeBoundOpenAsHex) {
     PreviewWindow* view = f3({row});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->shown(), cases[row].shown);
-    if (cases[row].shown == Shown::kHex)
+    if (cases[row].shown == Shown::kHex) {
       EXPECT_EQ(view->rowCount(), (cases[row].file.size() + 15) / 16);
+    }
     UpdateWindow(view->Pane());
     PostMessageW(view->Handle(), WM_CLOSE, 0, 0);
     Pump(form);

@@ -98,9 +98,9 @@ Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,
     Preview p;
     p.title = PreviewTitle(caption);
     p.content = ReadEntryContent(rec, archivePath, loaded);
-    // A stream that would not inflate is shown as stored, as hex.
-    p.kind = p.content.error.empty() ? Classify(p.content.bytes, p.content.cut)
-                                     : Classification{.kind = ContentKind::kHex};
+    // A stream that would not inflate is shown as stored, as hex (what a
+    // Classification says when it says nothing else).
+    p.kind = p.content.error.empty() ? Classify(p.content.bytes, p.content.cut) : Classification{};
     p.status = PreviewStatus(p.content);
     return p;
   });
