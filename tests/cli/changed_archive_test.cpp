@@ -203,10 +203,10 @@ TEST_F(ChangedArchive, EveryFileWrittenWasReadFromTheUnchangedArchive) {
     for (int i = 0; i < kBig; ++i) n += fs::exists(out / name(i));
     return n;
   };
-  for (const auto& [what, make] : changes)
+  for (const auto& change : changes)
     for (const char* jobs : {"1", "2", "4"})
       for (int at = 0; at < kBig; at += 3) {
-        SCOPED_TRACE(what + " at read " + std::to_string(at) + ", -j " + jobs);
+        SCOPED_TRACE(change.first + " at read " + std::to_string(at) + ", -j " + jobs);
         fs::remove_all(out.path());
         fs::remove_all(src.path());
         fs::create_directories(src.path());
@@ -226,7 +226,7 @@ TEST_F(ChangedArchive, EveryFileWrittenWasReadFromTheUnchangedArchive) {
               std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             before = committed();
-            make(archive);
+            change.second(archive);
             after = committed();
           });
           return Cli({"extract", "--keep-going", "-j", jobs, "-C", out.folder(), archive});
