@@ -314,7 +314,7 @@ void WindowTest::eachControlAndKeyReachesItsCommand_data() {
       << Action::kDoubleClickIcon << QStringList{about} << 0 << false;
   QTest::newRow("close box: close") << Action::kCloseBox << QStringList{} << 1 << false;
   QTest::newRow("dropped file: openArchive") << Action::kDropFile << QStringList{} << 0 << true;
-  QTest::newRow("command line: openCommandLine")
+  QTest::newRow("command line: openArchive")
       << Action::kCommandLine << QStringList{} << 0 << true;
 }
 
