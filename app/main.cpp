@@ -1,8 +1,8 @@
 // Start-up: the command line's answers, decided before the toolkit starts
 // (--help, --version, a usage error), the application object, the window,
 // the archive named on the command line (`zorvik ARCHIVE`, as a file manager
-// calls it), the message loop, and the shutdown that destroys the window and
-// empties the catalog.
+// calls it), the message loop, and the shutdown that destroys the window,
+// empties the catalog and leaves a preview's decode behind.
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "ui/ToolkitOptions.h"
 #include "ui/Unit1.h"
 #include "window/CommandLine.h"
+#include "window/preview/DecodeWorkers.h"
 
 int main(int argc, char** argv) {
   using Action = window::CommandLine::Action;
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
   Form1 = nullptr;
   lod::LODCat.clear();
   lod::LODCount = 0;
-  return status;
+  // A preview's worker may still be inside Qt's image reader: the program
+  // then ends without unloading the reader's plugin under it.
+  return window::EndWithWorkers(status);
 }

@@ -31,7 +31,7 @@ const char* QtFormat(window::ImageFormat f) {
 
 }  // namespace
 
-QImage DecodePreviewImage(const window::Preview& preview) {
+QImage DecodePreviewImage(const window::Preview& preview, const std::atomic<bool>* stop) {
   // What the whole decode takes is reckoned from the header first: a
   // picture that would need more is never handed to a decoder.
   if (!window::FitsDecodeBound(preview.kind, window::kRowsIntoImage)) return {};
@@ -44,7 +44,7 @@ QImage DecodePreviewImage(const window::Preview& preview) {
                  QImage::Format_RGB32);
     if (image.isNull()) return {};
     if (!window::DecodePcxRows(*pcx, reinterpret_cast<std::uint32_t*>(image.bits()),
-                               static_cast<std::size_t>(image.bytesPerLine()) / 4))
+                               static_cast<std::size_t>(image.bytesPerLine()) / 4, nullptr, stop))
       return {};
     return image;
   }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QImage>
+#include <atomic>
 
 #include "window/preview/Preview.h"
 
 // The image of `preview`; a null image when the core did not take the
 // content for an image, when its decode would take more than the bound
 // (window/preview/DecodeNeed.h), when the decoder refuses the data, or when
-// the frame it would decode is beyond the image bound.
-QImage DecodePreviewImage(const window::Preview& preview);
+// the frame it would decode is beyond the image bound; also when `stop` is
+// given and set before our PCX decoder's next row. Runs on any thread.
+QImage DecodePreviewImage(const window::Preview& preview, const std::atomic<bool>* stop = nullptr);

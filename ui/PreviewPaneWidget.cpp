@@ -19,9 +19,9 @@ int Bar(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, INT_M
 
 }  // namespace
 
-PreviewPaneWidget::PreviewPaneWidget(QImage image, QWidget* parent)
+PreviewPaneWidget::PreviewPaneWidget(QImage image, QWidget* parent, window::ZoomState zoom)
     : QAbstractScrollArea(parent), image_(std::move(image)) {
-  pane_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height()));
+  pane_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height(), zoom));
   setUp();
 }
 

@@ -16,8 +16,8 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   Q_OBJECT
 
  public:
-  // A picture.
-  explicit PreviewPaneWidget(QImage image, QWidget* parent = nullptr);
+  // A picture, at `zoom`.
+  explicit PreviewPaneWidget(QImage image, QWidget* parent = nullptr, window::ZoomState zoom = {});
   // `rows` rows, row `i` being `text(i)`.
   PreviewPaneWidget(window::Shown shown, std::size_t rows, std::function<QString(std::size_t)> text,
                     QWidget* parent = nullptr);

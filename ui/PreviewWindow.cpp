@@ -1,64 +1,134 @@
 #include "ui/PreviewWindow.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/KeyInput.h"
 #include "ui/PreviewImage.h"
+#include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewForm.h"
 
-PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
-    : QWidget(owner, Qt::Window), preview_(std::move(preview)) {
+PreviewWindow::PreviewWindow(QWidget* owner, std::function<bool(keys::Command)> commands)
+    : QWidget(owner, Qt::Window), commands_(std::move(commands)) {
   setObjectName(previewform::kWindowName);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromStdString(preview_.title));
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-
-  QImage picture = DecodePreviewImage(preview_);
-  const window::Shown shown = window::ShownAs(preview_, !picture.isNull());
-  if (shown == window::Shown::kImage) {
-    pane_ = new PreviewPaneWidget(std::move(picture), this);
-  } else if (shown == window::Shown::kText) {
-    textRows_ = std::make_unique<window::TextRows>(preview_.content.bytes, preview_.kind.encoding);
-    pane_ = new PreviewPaneWidget(
-        shown, textRows_->rowCount(),
-        [rows = textRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
-        this);
-  } else {
-    hexRows_ = std::make_unique<window::HexRows>(preview_.content.bytes);
-    pane_ = new PreviewPaneWidget(
-        shown, hexRows_->rowCount(),
-        [rows = hexRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
-        this);
-  }
-  pane_->setObjectName(previewform::kPaneName);
-  pane_->setAccessibleName(windowTitle());
-  connect(pane_, &PreviewPaneWidget::closeRequested, this, &QWidget::close);
-  layout->addWidget(pane_);
-  pane_->setFocus();
-
-  status_ = new QLabel(QString::fromStdString(preview_.status), this);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(2);
+  status_ = new QLabel(this);
   status_->setObjectName(previewform::kStatusName);
   status_->setWordWrap(true);
   status_->setContentsMargins(4, 2, 4, 4);
-  layout->addWidget(status_);
+  layout_->addWidget(status_);
+}
+
+PreviewWindow::~PreviewWindow() {
+  // A worker still decoding finds the mailbox closed and drops its picture.
+  turns_.discard();
+  mailbox_->close();
+}
+
+void PreviewWindow::showEntry(window::Preview preview) {
+  preview_ = std::make_shared<const window::Preview>(std::move(preview));
+  setWindowTitle(QString::fromStdString(preview_->title));
+  if (preview_->kind.kind == window::ContentKind::kImage) {
+    turns_.request();
+    // Nothing of the last entry stays on screen under the new title.
+    setPane(new PreviewPaneWidget(window::Shown::kText, 0, [](std::size_t) { return QString(); }, this));
+    status_->setText(QString::fromUtf8(previewform::kReading));
+    startDecode();
+  } else {
+    turns_.discard();
+    showContent({});
+  }
+}
+
+void PreviewWindow::startDecode() {
+  const std::optional<window::DecodeJob> job = turns_.next();
+  if (!job) return;
+  // The worker holds the entry, the stop flag and the mailbox, and nothing
+  // of the window: it may outlive it.
+  window::StartWorker([preview = preview_, job = *job, mailbox = mailbox_, self = this] {
+    window::PassDecodeGate(*job.stop);
+    QImage picture = DecodePreviewImage(*preview, job.stop.get());
+    mailbox->deliver(job.ticket, std::move(picture), [&] {
+      // The mailbox is open, so the window is alive while this posts; a
+      // call posted to a window that then goes is dropped with it.
+      QMetaObject::invokeMethod(self, [self, ticket = job.ticket] { self->decoded(ticket); },
+                                Qt::QueuedConnection);
+    });
+  });
+}
+
+void PreviewWindow::decoded(std::uint64_t ticket) {
+  std::optional<QImage> picture = mailbox_->take(ticket);
+  if (turns_.finished(ticket) && picture) showContent(std::move(*picture));
+  // A result not wanted goes here; the next decode may start.
+  picture.reset();
+  startDecode();
+}
+
+void PreviewWindow::showContent(QImage picture) {
+  const window::Preview& preview = *preview_;
+  const window::Shown shown = window::ShownAs(preview, !picture.isNull());
+  // The rows are made from the entry's bytes: the pane holds both.
+  const auto rowsPane = [&](auto rows) {
+    return new PreviewPaneWidget(
+        shown, rows->rowCount(),
+        [rows, held = preview_](std::size_t i) { return QString::fromStdString(rows->row(i)); }, this);
+  };
+  PreviewPaneWidget* pane = nullptr;
+  if (shown == window::Shown::kImage) {
+    pane = new PreviewPaneWidget(std::move(picture), this, zoom_);
+  } else if (shown == window::Shown::kText) {
+    pane = rowsPane(std::make_shared<const window::TextRows>(preview.content.bytes, preview.kind.encoding));
+  } else {
+    pane = rowsPane(std::make_shared<const window::HexRows>(preview.content.bytes));
+  }
+  setPane(pane);
+  status_->setText(QString::fromStdString(preview.status));
+  if (sized_) return;
+  sized_ = true;
   // Qt's pixels are those of 96 dpi; a hex dump opens wide enough for its
-  // rows as the font draws them.
-  const long long width = window::OpeningWidth(shown, 96, shown == window::Shown::kHex && pane_->rowCount() > 0
-                                                              ? pane_->drawnWidth(0) : 0,
-                                               pane_->chromeWidth());
+  // rows as the font draws them. Later entries keep the window's size.
+  const long long width = window::OpeningWidth(
+      shown, 96, shown == window::Shown::kHex && pane_->rowCount() > 0 ? pane_->drawnWidth(0) : 0,
+      pane_->chromeWidth());
   resize(static_cast<int>(std::min<long long>(width, 1 << 15)), previewform::kHeight);
 }
 
-PreviewWindow::~PreviewWindow() = default;
+void PreviewWindow::setPane(PreviewPaneWidget* pane) {
+  if (pane_ != nullptr) {
+    // A picture's zoom goes on to the next picture shown here.
+    if (pane_->place().shown() == window::Shown::kImage) zoom_ = pane_->place().zoomState();
+    // A key that steps may be on its way through the old pane.
+    layout_->removeWidget(pane_);
+    pane_->hide();
+    pane_->setObjectName(QString());
+    pane_->deleteLater();
+  }
+  pane_ = pane;
+  pane_->setObjectName(previewform::kPaneName);
+  pane_->setAccessibleName(windowTitle());
+  connect(pane_, &PreviewPaneWidget::closeRequested, this, &QWidget::close);
+  layout_->insertWidget(0, pane_);
+  pane_->show();
+  pane_->setFocus();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  const keys::Command command =
+      keys::CommandFor(keys::Place::kPreview, keyinput::KeyOf(*event), keyinput::ModifiersOf(*event));
+  if (commands_ && commands_(command)) return;
+  QWidget::keyPressEvent(event);
+}
 
 PreviewPaneWidget* PreviewWindow::imageView() const {
-  return pane_->place().shown() == window::Shown::kImage ? pane_ : nullptr;
+  return pane_ != nullptr && pane_->place().shown() == window::Shown::kImage ? pane_ : nullptr;
 }
 
 PreviewPaneWidget* PreviewWindow::rowsView() const {
-  return pane_->place().shown() == window::Shown::kImage ? nullptr : pane_;
+  return pane_ != nullptr && pane_->place().shown() != window::Shown::kImage ? pane_ : nullptr;
 }

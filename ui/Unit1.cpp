@@ -484,10 +484,22 @@ void TForm1::showRowMenuFromKey() { showRowMenu(rowMenuPlace()); }
 // Preview.
 
 void TForm1::showPreview(window::Preview&& preview) {
-  auto* shown = new PreviewWindow(std::move(preview), this);
-  shown->show();
-  shown->activateWindow();
+  if (previewWindow_.isNull())
+    previewWindow_ = new PreviewWindow(this, [this](keys::Command c) { return window_.previewCommand(c); });
+  previewWindow_->showEntry(std::move(preview));
+  previewWindow_->show();
+  previewWindow_->raise();
+  previewWindow_->activateWindow();
 }
+
+PreviewWindow* TForm1::previewWindow() const { return previewWindow_.data(); }
+
+void TForm1::closePreview() {
+  // Gone at once, and its decode's result with it.
+  delete previewWindow_.data();
+}
+
+bool TForm1::editingName() const { return static_cast<const EntryListView*>(ListView1)->isEditing(); }
 
 std::size_t TForm1::rowCount() const { return static_cast<std::size_t>(entries_->rowCount()); }
 

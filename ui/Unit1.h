@@ -3,6 +3,7 @@
 // which works the controls back through MainView.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -14,6 +15,7 @@
 
 class EntryListModel;
 class FindDialog;
+class PreviewWindow;
 class QCheckBox;
 class QPoint;
 class QIcon;
@@ -62,8 +64,10 @@ class TForm1 : public QWidget, private window::MainView {
   // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
   void find();
   FindDialog* findDialog() const { return findDialog_; }
-  // Preview (F3): the selected entry in a window of its own (ui/PreviewWindow).
+  // Preview (F3, a step): the entry in the one preview window
+  // (ui/PreviewWindow), made the first time.
   void showPreview(window::Preview&& preview) override;
+  PreviewWindow* previewWindow() const;
 
  public slots:
   void OpenFile();      // "Открыть"
@@ -119,6 +123,8 @@ class TForm1 : public QWidget, private window::MainView {
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
   void setDragTimer(std::optional<std::chrono::milliseconds> due) override;
+  void closePreview() override;
+  bool editingName() const override;
 
   // The list's context menu at `at` (global), from window/RowMenu.h; at the
   // current row when opened by a key. Not while a row's name is edited.
@@ -147,6 +153,7 @@ class TForm1 : public QWidget, private window::MainView {
   QTimer dragTimer_;
   window::MainWindow window_;
   FindDialog* findDialog_ = nullptr;
+  QPointer<PreviewWindow> previewWindow_;
 };
 
 // The one window of the program, while it exists.

@@ -58,12 +58,12 @@ void OverWhite(std::uint32_t* pixels, std::size_t count) {
 
 }  // namespace
 
-PreviewImage PreviewImage::Decode(const window::Preview& preview) {
+PreviewImage PreviewImage::Decode(const window::Preview& preview, const std::atomic<bool>* stop) {
   // What the whole decode takes, WIC's own copies included, is reckoned
   // from the header first: a picture that would need more than the bound is
   // never handed to a decoder.
   if (!window::FitsDecodeBound(preview.kind, window::kFrameThenConvert)) return {};
-  return preview.kind.format == window::ImageFormat::kPcx ? DecodePcx(preview) : DecodeWic(preview);
+  return preview.kind.format == window::ImageFormat::kPcx ? DecodePcx(preview, stop) : DecodeWic(preview);
 }
 
 PreviewImage PreviewImage::Make(int width, int height, void** bits) {
@@ -163,7 +163,7 @@ PreviewImage PreviewImage::Opaque24(IWICBitmapSource& frame, UINT width, UINT he
   return image;
 }
 
-PreviewImage PreviewImage::DecodePcx(const window::Preview& preview) {
+PreviewImage PreviewImage::DecodePcx(const window::Preview& preview, const std::atomic<bool>* stop) {
   const std::optional<window::PcxSource> pcx = window::OpenPcx(preview.content.bytes);
   if (!pcx) return {};  // checked, the bound too, before the bitmap is had
   const window::PcxHeader& h = pcx->header;
@@ -172,6 +172,6 @@ PreviewImage PreviewImage::DecodePcx(const window::Preview& preview) {
   if (!image) throw std::bad_alloc();
   // Decoded straight into the bitmap: the decoder's pixels are laid out as
   // the bitmap's, B, G, R, A.
-  if (!window::DecodePcxRows(*pcx, static_cast<std::uint32_t*>(bits), h.width)) return {};
+  if (!window::DecodePcxRows(*pcx, static_cast<std::uint32_t*>(bits), h.width, nullptr, stop)) return {};
   return image;
 }

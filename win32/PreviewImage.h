@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -20,10 +21,11 @@ class PreviewImage {
   // take the content for an image (so that a size it refused is never
   // decoded), when its decode, WIC's copies included, would take more than
   // the bound (window/preview/DecodeNeed.h), or when the decoder refuses the
-  // data. Transparent pixels are
-  // shown over white. Needs COM on the calling thread for every format but
-  // PCX. Throws std::bad_alloc only when the pixels cannot be had.
-  static PreviewImage Decode(const window::Preview& preview);
+  // data, or when `stop` is given and set before our PCX decoder's next
+  // row. Transparent pixels are shown over white. Runs on any thread; needs
+  // COM on it for every format but PCX. Throws std::bad_alloc only when the
+  // pixels cannot be had.
+  static PreviewImage Decode(const window::Preview& preview, const std::atomic<bool>* stop = nullptr);
 
   explicit operator bool() const { return bitmap_ != nullptr; }
   HBITMAP bitmap() const { return bitmap_.get(); }
@@ -37,7 +39,7 @@ class PreviewImage {
   static PreviewImage DecodeWic(const window::Preview& preview);
   // A frame of 24-bit pixels (a BMP, a JPEG), copied without WIC's converter.
   static PreviewImage Opaque24(IWICBitmapSource& frame, UINT width, UINT height);
-  static PreviewImage DecodePcx(const window::Preview& preview);
+  static PreviewImage DecodePcx(const window::Preview& preview, const std::atomic<bool>* stop);
 
   BitmapHandle bitmap_;
   int width_ = 0, height_ = 0;

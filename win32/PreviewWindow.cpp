@@ -25,6 +25,8 @@ constexpr wchar_t kFrameClass[] = L"ZorvikPreview";
 constexpr wchar_t kPaneClass[] = L"ZorvikPreviewPane";
 // Not 1 and 2: a notification of either would read as IDOK or IDCANCEL.
 constexpr int kPaneId = 10, kStatusId = 11;
+// Posted by a decode's worker to the frame: wParam is the look's ticket.
+constexpr UINT kDecodedMessage = WM_APP + 1;
 
 // The measures of `font` as `control` draws it.
 TEXTMETRICW MetricsOf(HWND control, HFONT font) {
@@ -50,32 +52,15 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR 
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image,
-                             HWND mainWindow, int dpi)
-    : owner_(owner), preview_(std::move(preview)), image_(std::move(image)), dpi_(dpi) {
-  const std::span<const unsigned char> bytes(preview_.content.bytes);
-  const window::Shown shown = window::ShownAs(preview_, static_cast<bool>(image_));
-  if (shown == window::Shown::kImage) {
-    view_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height()));
-  } else if (shown == window::Shown::kText) {
-    auto rows = std::make_shared<const window::TextRows>(bytes, preview_.kind.encoding);
-    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
-    row_ = [rows](std::size_t i) { return rows->row(i); };
-  } else {
-    auto rows = std::make_shared<const window::HexRows>(bytes);
-    view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
-    row_ = [rows](std::size_t i) { return rows->row(i); };
-  }
+PreviewWindow::PreviewWindow(PreviewWindows& owner, HWND mainWindow, int dpi) : owner_(owner), dpi_(dpi) {
+  // Nothing to show until Show() gives it an entry.
+  view_.emplace(window::PreviewPane::Rows(*this, Shown::kText, 0));
   view_->setDpi(dpi_);
-  if (image_) {
-    imageDc_.reset(CreateCompatibleDC(nullptr));
-    imageDcOld_ = SelectObject(imageDc_.get(), image_.bitmap());
-  }
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterWindowClass(instance, kFrameClass, FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                       CS_HREDRAW | CS_VREDRAW);
   RegisterWindowClass(instance, kPaneClass, PaneProc, nullptr, CS_HREDRAW | CS_VREDRAW);
-  CreateWindowExW(0, kFrameClass, Widen(preview_.title).c_str(),
+  CreateWindowExW(0, kFrameClass, L"",
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                   layout::Scale(previewform::kWidth, dpi_), layout::Scale(previewform::kHeight, dpi_),
                   mainWindow, nullptr,
@@ -85,6 +70,7 @@ PreviewWindow::PreviewWindow(PreviewWindows& owner, window::Preview&& preview, P
 }
 
 PreviewWindow::~PreviewWindow() {
+  DropDecodes();
   if (hwnd_ != nullptr) {
     SetWindowLongPtrW(pane_, GWLP_USERDATA, 0);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -99,14 +85,111 @@ void PreviewWindow::CreateControls() {
                           WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, hwnd_,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPaneId)), instance, this);
   // The status line can be reached by Tab, read and copied.
-  status_ = CreateWindowExW(0, L"EDIT", Widen(preview_.status).c_str(),
+  status_ = CreateWindowExW(0, L"EDIT", L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_MULTILINE, 0, 0,
                             0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
                             instance, nullptr);
   SetWindowSubclass(status_, StatusProc, 1, 0);
   SetFonts();
-  OpenWideEnough();
   lastFocus_ = pane_;
+}
+
+void PreviewWindow::Show(window::Preview&& preview) {
+  preview_ = std::make_shared<const window::Preview>(std::move(preview));
+  SetWindowTextW(hwnd_, Widen(preview_->title).c_str());
+  if (preview_->kind.kind == window::ContentKind::kImage) {
+    turns_.request();
+    // Nothing of the last entry stays on screen under the new title.
+    ShowContent({});
+    SetWindowTextW(status_, Widen(previewform::kReading).c_str());
+    Arrange();
+    StartDecode();
+  } else {
+    turns_.discard();
+    ShowContent({});
+  }
+}
+
+void PreviewWindow::ShowContent(PreviewImage image) {
+  // A picture's zoom goes on to the next picture shown here.
+  if (pane().shown() == Shown::kImage) zoom_ = pane().zoomState();
+  if (imageDc_) {
+    SelectObject(imageDc_.get(), imageDcOld_);
+    imageDc_.reset();
+  }
+  image_ = std::move(image);
+  row_ = nullptr;
+  const window::Preview& preview = *preview_;
+  const bool reading = Decoding();
+  const window::Shown shown = reading ? Shown::kText : window::ShownAs(preview, static_cast<bool>(image_));
+  const std::span<const unsigned char> bytes(preview.content.bytes);
+  if (reading) {
+    view_.emplace(window::PreviewPane::Rows(*this, shown, 0));
+  } else if (shown == Shown::kImage) {
+    view_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height(), zoom_));
+    imageDc_.reset(CreateCompatibleDC(nullptr));
+    imageDcOld_ = SelectObject(imageDc_.get(), image_.bitmap());
+  } else {
+    // The rows are made from the entry's bytes: the rows hold both.
+    const auto rowsOf = [&](auto rows) {
+      view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
+      row_ = [rows, held = preview_](std::size_t i) { return rows->row(i); };
+    };
+    if (shown == Shown::kText)
+      rowsOf(std::make_shared<const window::TextRows>(bytes, preview.kind.encoding));
+    else
+      rowsOf(std::make_shared<const window::HexRows>(bytes));
+  }
+  view_->setDpi(dpi_);
+  view_->setCell(cellWidth_, lineHeight_);
+  RECT inside{};
+  GetClientRect(pane_, &inside);
+  view_->setPage(inside.right, inside.bottom);
+  if (!reading) {
+    SetWindowTextW(status_, Widen(preview.status).c_str());
+    if (!sized_) {
+      sized_ = true;
+      OpenWideEnough();
+    }
+  }
+  Arrange();
+  showPlace();
+}
+
+void PreviewWindow::StartDecode() {
+  const std::optional<window::DecodeJob> job = turns_.next();
+  if (!job) return;
+  // The worker holds the entry, the stop flag and the mailbox, and nothing
+  // of the window: it may outlive it.
+  window::StartWorker([preview = preview_, job = *job, mailbox = mailbox_, hwnd = hwnd_] {
+    window::PassDecodeGate(*job.stop);
+    // WIC wants COM on the thread that calls it.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    PreviewImage image;
+    try {
+      image = PreviewImage::Decode(*preview, job.stop.get());
+    } catch (const std::bad_alloc&) {
+      // No room for the pixels: shown as hex, as a refused picture is.
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    mailbox->deliver(job.ticket, std::move(image), [&] {
+      // The mailbox is open, so the window is alive while this posts.
+      PostMessageW(hwnd, kDecodedMessage, static_cast<WPARAM>(job.ticket), 0);
+    });
+  });
+}
+
+void PreviewWindow::OnDecoded(std::uint64_t ticket) {
+  std::optional<PreviewImage> image = mailbox_->take(ticket);
+  if (turns_.finished(ticket)) ShowContent(image ? std::move(*image) : PreviewImage());
+  // A result not wanted goes here; the next decode may start.
+  image.reset();
+  StartDecode();
+}
+
+void PreviewWindow::DropDecodes() {
+  turns_.discard();
+  mailbox_->close();
 }
 
 void PreviewWindow::OpenWideEnough() {
@@ -142,8 +225,9 @@ void PreviewWindow::SetFonts() {
   SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
   const TEXTMETRICW tm = MetricsOf(pane_, fixed_.get());
   lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+  cellWidth_ = tm.tmAveCharWidth;
   view_->setDpi(dpi_);
-  view_->setCell(tm.tmAveCharWidth, lineHeight_);
+  view_->setCell(cellWidth_, lineHeight_);
   Arrange();
 }
 
@@ -222,6 +306,12 @@ LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
       SetFonts();
       return 0;
     }
+    case kDecodedMessage:
+      OnDecoded(static_cast<std::uint64_t>(wp));
+      return 0;
+    case WM_DESTROY:
+      DropDecodes();
+      break;
     case WM_NCDESTROY:
       hwnd_ = pane_ = status_ = nullptr;
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -424,16 +514,30 @@ long long PreviewWindow::WidestOnScreen(HDC dc, const RECT& client) const {
 PreviewWindows::~PreviewWindows() { windows_.clear(); }
 
 void PreviewWindows::Open(window::Preview&& preview, HWND mainWindow, int dpi) {
-  Sweep();
-  PreviewImage image = PreviewImage::Decode(preview);
-  windows_.push_back(
-      std::make_unique<PreviewWindow>(*this, std::move(preview), std::move(image), mainWindow, dpi));
-  HWND hwnd = windows_.back()->Handle();
-  // Opened while the main window takes no input, it takes none either.
-  EnableWindow(hwnd, IsWindowEnabled(mainWindow));
+  if (depth_ == 0) Sweep();
+  PreviewWindow* shown = Current();
+  if (shown == nullptr) {
+    windows_.push_back(std::make_unique<PreviewWindow>(*this, mainWindow, dpi));
+    shown = windows_.back().get();
+    // Opened while the main window takes no input, it takes none either.
+    EnableWindow(shown->Handle(), IsWindowEnabled(mainWindow));
+  }
+  shown->Show(std::move(preview));
+  HWND hwnd = shown->Handle();
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
-  SetFocus(windows_.back()->Pane());
+  SetFocus(shown->Pane());
+}
+
+void PreviewWindows::Close() {
+  if (PreviewWindow* shown = Current()) DestroyWindow(shown->Handle());
+  if (depth_ == 0) Sweep();
+}
+
+PreviewWindow* PreviewWindows::Current() const {
+  for (const auto& w : windows_)
+    if (w->Handle() != nullptr) return w.get();
+  return nullptr;
 }
 
 bool PreviewWindows::PreTranslate(MSG& msg) {
@@ -441,10 +545,13 @@ bool PreviewWindows::PreTranslate(MSG& msg) {
   if (windows_.empty() || msg.hwnd == nullptr) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (Find(root) == nullptr) return false;
-  if (keyinput::CommandOf(msg, keys::Place::kPreview) == keys::Command::kClose) {
+  const keys::Command command = keyinput::CommandOf(msg, keys::Place::kPreview);
+  if (command == keys::Command::kClose) {
     DestroyWindow(root);
     return true;
   }
+  // Steps through the list: the main window's behaviour says where to.
+  if (behaviour_.previewCommand(command)) return true;
   // Tab between the view and the status line, the arrows to the view.
   return IsDialogMessageW(root, &msg) != FALSE;
 }

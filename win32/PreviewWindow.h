@@ -1,7 +1,9 @@
-// The windows of F3: each shows one entry's content in a window of its own,
-// modeless and owned by the main window: the picture at a zoom, or the text
-// or hex dump drawn row by row, and the status line under it. Several may be
-// open; Esc or the close box closes one.
+// The window of F3: one entry's content in a window of its own, modeless and
+// owned by the main window: the picture at a zoom, or the text or hex dump
+// drawn row by row, and the status line under it. Another row shows in the
+// same window; a picture is decoded on a worker (window/preview/
+// DecodeTurns.h), "Чтение..." standing in the status line meanwhile. Esc or
+// the close box closes it.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 
 #include "win32/Handles.h"
 #include "win32/PreviewImage.h"
+#include "window/preview/DecodeTurns.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewPane.h"
 
@@ -32,11 +35,19 @@ class PreviewWindow : private window::PaneView {
  public:
   using Shown = window::Shown;
 
-  PreviewWindow(PreviewWindows& owner, window::Preview&& preview, PreviewImage image, HWND mainWindow,
-                int dpi);
+  // An empty window, owned by `mainWindow`; Show() gives it an entry.
+  PreviewWindow(PreviewWindows& owner, HWND mainWindow, int dpi);
   ~PreviewWindow();
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  // Shows `preview` in place of what the window showed, keeping its place,
+  // its size and a picture's zoom. Text and hex show at once; a picture
+  // once decoded on a worker, "Чтение..." showing meanwhile. A decode still
+  // running for an earlier look is dropped.
+  void Show(window::Preview&& preview);
+  // A picture of the entry shown waits for its decode.
+  bool Decoding() const { return turns_.waiting() || turns_.running(); }
 
   HWND Handle() const { return hwnd_; }
   HWND Pane() const { return pane_; }
@@ -63,6 +74,14 @@ class PreviewWindow : private window::PaneView {
   LRESULT OnFrame(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnPane(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
+  // Shows the entry as `image`, or as text or hex when it is empty.
+  void ShowContent(PreviewImage image);
+  // Starts the decode whose turn it is.
+  void StartDecode();
+  // The picture of look `ticket` is back from its worker.
+  void OnDecoded(std::uint64_t ticket);
+  // No decode's result is wanted any more: the window goes.
+  void DropDecodes();
   void SetFonts();
   // Lays out the view above the status line, which shows its whole text.
   void Arrange();
@@ -86,8 +105,15 @@ class PreviewWindow : private window::PaneView {
   using DcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
 
   PreviewWindows& owner_;
-  window::Preview preview_;  // holds the bytes the rows are made from
+  // The entry shown, whose bytes the rows are made from; a worker holds it
+  // too while it decodes its picture.
+  std::shared_ptr<const window::Preview> preview_;
   PreviewImage image_;
+  window::ZoomState zoom_;  // carried from one picture to the next
+  bool sized_ = false;      // the window has had its opening size
+  window::DecodeTurns turns_;
+  std::shared_ptr<window::DecodeMailbox<PreviewImage>> mailbox_ =
+      std::make_shared<window::DecodeMailbox<PreviewImage>>();
   std::optional<window::PreviewPane> view_;  // where the view is
   // Row `i` of a text or hex dump.
   std::function<std::string(std::size_t)> row_;
@@ -96,12 +122,13 @@ class PreviewWindow : private window::PaneView {
   int dpi_ = 96;
   FontHandle fixed_, font_;
   int lineHeight_ = 16;
+  int cellWidth_ = 8;
   DcHandle imageDc_;
   HGDIOBJ imageDcOld_ = nullptr;
   bool updatingBars_ = false;
 };
 
-// The open preview windows of the main window.
+// The preview window of the main window, while open.
 class PreviewWindows {
  public:
   // `behaviour` runs every message of the windows, so that a failure in one
@@ -111,14 +138,16 @@ class PreviewWindows {
   PreviewWindows(const PreviewWindows&) = delete;
   PreviewWindows& operator=(const PreviewWindows&) = delete;
 
-  // Opens a window showing `preview`, owned by `mainWindow`, and gives it
-  // the focus. The picture is decoded here: a failure leaves this as it
-  // leaves the decoder.
+  // Shows `preview` in the preview window, made the first time and owned by
+  // `mainWindow`, brings it forward and gives it the focus.
   void Open(window::Preview&& preview, HWND mainWindow, int dpi);
+  // Closes the preview window, if open, and drops its decode.
+  void Close();
   // Gives a message of the thread to the preview window it is for, before
-  // it is dispatched: the key table's close key (Esc) closes the window, and
-  // Tab, Enter and the arrows work as in a dialog. True when the message has been handled; false for
-  // a message of any other window.
+  // it is dispatched: the key table's close key (Esc) closes the window, its
+  // step keys go to the main window's behaviour, and Tab, Enter and the
+  // arrows work as in a dialog. True when the message has been handled;
+  // false for a message of any other window.
   bool PreTranslate(MSG& msg);
   // Every preview takes input or none, as the main window does while a
   // modal dialog of its own is open.
@@ -127,6 +156,8 @@ class PreviewWindows {
   std::size_t size() const;
   // The open window whose frame is `hwnd`; nothing for any other window.
   PreviewWindow* Find(HWND hwnd) const;
+  // The open window; nothing when none is.
+  PreviewWindow* Current() const;
 
  private:
   friend class PreviewWindow;
@@ -137,6 +168,7 @@ class PreviewWindows {
   void Sweep();
 
   window::MainWindow& behaviour_;
+  // The open window, and closed ones until swept.
   std::vector<std::unique_ptr<PreviewWindow>> windows_;
   int depth_ = 0;  // messages of previews being handled
 };

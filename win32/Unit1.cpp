@@ -622,6 +622,10 @@ void TForm1::showPreview(window::Preview&& preview) {
   previews_.Open(std::move(preview), hwnd_, dpi_);
 }
 
+void TForm1::closePreview() { previews_.Close(); }
+
+bool TForm1::editingName() const { return ListView_GetEditControl(list_) != nullptr; }
+
 void TForm1::quit() {
   if (onQuit)
     onQuit();

@@ -61,7 +61,7 @@ class TForm1 : private window::MainView {
   // Find: Ctrl+F shows the dialog "Найти" (made at its first showing).
   void find() { window_.find(); }
   FindDialog* findDialog() const { return findDialog_.get(); }
-  // Preview (F3): the windows that show entries, each owned by this one.
+  // Preview (F3): the one window that shows entries, owned by this one.
   void showPreview(window::Preview&& preview) override;
   PreviewWindows& Previews() { return previews_; }
 
@@ -113,6 +113,8 @@ class TForm1 : private window::MainView {
   std::vector<std::size_t> selectedRows() const override;
   void setClipboardText(const std::string& text) override;
   void setDragTimer(std::optional<std::chrono::milliseconds> due) override;
+  void closePreview() override;
+  bool editingName() const override;
 
   // The list's context menu (window/RowMenu.h) at `at` (screen), or below
   // the focused row for a key (`at` is {-1, -1}); its command runs once it

@@ -15,6 +15,7 @@
 #include "win32/Unit1.h"
 #include "win32/Win32Dialogs.h"
 #include "window/CommandLine.h"
+#include "window/preview/DecodeWorkers.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (line.archive) form.OpenArchive(*line.archive);
     status = RunMessageLoop(form);
   }
+  // A preview's worker may still be inside WIC: the program then ends
+  // without running its static destructors and COM's teardown under it.
+  status = window::EndWithWorkers(status);
   lod::LODCat.clear();
   lod::LODCount = 0;
   OleUninitialize();

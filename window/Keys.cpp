@@ -43,6 +43,10 @@ constexpr Binding kBindings[] = {
     {Key::kPlus, kCtrl, Scope::kPreview, Command::kZoomIn},
     {Key::kPlus, kCtrl | kShift, Scope::kPreview, Command::kZoomIn},
     {Key::kMinus, kCtrl, Scope::kPreview, Command::kZoomOut},
+    // Stepping through the list's rows, in any kind of view; the Page keys
+    // alone scroll it.
+    {Key::kPageDown, kCtrl, Scope::kPreview, Command::kNextEntry},
+    {Key::kPageUp, kCtrl, Scope::kPreview, Command::kPreviousEntry},
 };
 
 bool Holds(Scope scope, Place place) {

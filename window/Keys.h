@@ -62,6 +62,10 @@ enum class Command {
   kLastRow,
   kZoomIn,
   kZoomOut,
+  // A preview window's, run by the main window's behaviour: the preview
+  // steps to the list's next or previous row.
+  kNextEntry,
+  kPreviousEntry,
 };
 
 // The command of `key` pressed with exactly `modifiers` at `place`.

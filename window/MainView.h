@@ -68,9 +68,14 @@ class MainView {
   // Opens the rows' menu where a key opens it: below the current row.
   virtual void showRowMenuFromKey() = 0;
 
-  // Preview (F3): opens a window of its own showing `preview`, which it may
-  // take from. Several may be open. A face without one ignores it.
+  // Preview (F3, a step): shows `preview`, which it may take from, in the
+  // one preview window, made the first time, and brings it forward. A face
+  // without one ignores it.
   virtual void showPreview(Preview&& preview) { (void)preview; }
+  // Closes the preview window, if open, and drops its work.
+  virtual void closePreview() = 0;
+  // The list's in-place editor is open.
+  virtual bool editingName() const = 0;
   // The context menu's "Копировать имя".
   // Every selected row, in list order.
   virtual std::vector<std::size_t> selectedRows() const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
@@ -27,7 +28,12 @@ class MainWindow::LoadReactions : public lod::TLODLoadEvents {
 
   void OnMissing() override { w_.dialogs_.message(lod::texts::kFileNotFound); }
 
-  void OnCleared() override { w_.view_.clearRows(); }
+  void OnCleared() override {
+    // The rows the preview stepped through go: so does the preview.
+    w_.previewRow_.reset();
+    w_.view_.closePreview();
+    w_.view_.clearRows();
+  }
 
   void OnOpened(const lod::io::FileVersion& version) override { opened_ = version; }
 
@@ -341,11 +347,32 @@ void MainWindow::listKey(char& key) {
 void MainWindow::preview() {
   run([this] {
     const std::optional<std::size_t> row = oneSelectedRow();
-    // The catalog may have been replaced since the row was listed.
-    if (!row || *row >= lod::LODCat.size()) return;
-    view_.showPreview(
-        MakePreview(lod::LODCat[*row], view_.rowCaption(*row), archivePath_, loadedVersion()));
+    if (row) showPreviewOf(*row);
   });
+}
+
+bool MainWindow::previewCommand(keys::Command command) {
+  if (command != keys::Command::kNextEntry && command != keys::Command::kPreviousEntry) return false;
+  run([&] {
+    if (!previewRow_ || view_.editingName()) return;
+    const std::size_t from = *previewRow_;
+    const bool next = command == keys::Command::kNextEntry;
+    if (next ? from + 1 >= view_.rowCount() : from == 0) return;
+    const std::size_t to = next ? from + 1 : from - 1;
+    // Read first: an archive changed since it was listed shows the box, and
+    // nothing steps.
+    showPreviewOf(to);
+    view_.selectRows({to}, to);
+  });
+  return true;
+}
+
+void MainWindow::showPreviewOf(std::size_t row) {
+  // The catalog may have been replaced since the row was listed.
+  if (row >= lod::LODCat.size()) return;
+  Preview shown = MakePreview(lod::LODCat[row], view_.rowCaption(row), archivePath_, loadedVersion());
+  previewRow_ = row;
+  view_.showPreview(std::move(shown));
 }
 
 void MainWindow::find() {

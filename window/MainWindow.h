@@ -112,9 +112,16 @@ class MainWindow {
   void find();
   // What the face's dialog "Найти" runs: this window's Find, through run().
   FindActions findActions() { return GuardedFindActions(*this, find_); }
-  // Preview (F3): with exactly one row selected, opens a preview of its
-  // entry in a window of the face's; else the box Save shows.
+  // Preview (F3): with exactly one row selected, shows its entry in the one
+  // preview window; else the box Save shows.
   void preview();
+  // A command of the key table pressed in the preview window that is the
+  // main window's to run: Ctrl+Page Down and Ctrl+Page Up step the preview
+  // to the next or the previous row of the list, which becomes the list's
+  // only selected and current row. Nothing steps past the first or the last
+  // row, or while the list's in-place editor is open. False for any other
+  // command: the preview's pane runs it.
+  bool previewCommand(keys::Command command);
 
  private:
   class LoadReactions;
@@ -128,6 +135,8 @@ class MainWindow {
   // The one selected row; with none or several, the box that says to select
   // one, and nothing.
   std::optional<std::size_t> oneSelectedRow();
+  // Shows row `row` in the preview window.
+  void showPreviewOf(std::size_t row);
 
   MainView& view_;
   Dialogs& dialogs_;
@@ -142,6 +151,8 @@ class MainWindow {
   bool walking_ = false;
   bool quitPending_ = false;
   bool showingError_ = false;
+  // The row the preview window shows, where a step goes from.
+  std::optional<std::size_t> previewRow_;
   Find find_{view_};
   // The folders of drags out of the list. A file manager may still be
   // copying from one when the drag has ended, so each stays a while, and

@@ -97,6 +97,11 @@ class ScriptedView : public window::MainView {
     return rows;
   }
   void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
+  // The preview window: how often it was closed; the in-place editor open.
+  int previewsClosed = 0;
+  bool editing = false;
+  void closePreview() override { ++previewsClosed; }
+  bool editingName() const override { return editing; }
   std::vector<std::string> clipboard;  // every text put on the clipboard
   // The drag folders' clean-up timer: when it is due, if it runs, and every
   // setting in order.

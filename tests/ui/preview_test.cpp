@@ -2,7 +2,9 @@
 // the list, the box without one selected row, nothing during an edit, text,
 // hex, images at 1:1 and their zoom, a decompression bomb and a hostile image
 // header, Esc, and the window while a modal dialog of the main window is
-// open and during Save all.
+// open and during Save all; the one window stepping through the rows, the
+// decode off the window's thread (held at a gate), and the program ending
+// while a decode runs (a child process).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -20,8 +22,11 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "archive/catalog.h"
 #include "tests/support/big_images.h"
@@ -32,9 +37,12 @@
 #include "tests/ui/ui_support.h"
 #include "ui/Application.h"
 #include "ui/PreviewWindow.h"
+#include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
+#include "window/preview/DecodeWorkers.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewPane.h"
+#include "tests/support/child_process.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -100,6 +108,46 @@ bool Activate(QWidget* window) {
   });
 }
 
+// Holds every preview's decode until released, as a slow decoder would.
+class DecodeGate {
+ public:
+  DecodeGate() {
+    window::SetDecodeGate([this](const std::atomic<bool>& stop) {
+      std::unique_lock lock(mutex_);
+      ++arrived_;
+      stop_ = &stop;
+      opened_.wait(lock, [&] { return open_; });
+    });
+  }
+  ~DecodeGate() {
+    release();
+    window::WorkersEnded(std::chrono::seconds(30));
+    window::SetDecodeGate(nullptr);
+  }
+  // Decodes that reached the gate.
+  int arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  // Whether the last decode to arrive was told to stop.
+  bool stopped() {
+    std::lock_guard lock(mutex_);
+    return stop_ != nullptr && stop_->load();
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int arrived_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;  // alive while its worker is
+};
+
 long PeakMebibytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -136,6 +184,13 @@ class PreviewTest : public QObject {
   void refusedStreamShowsItsText();
   void takesNoInputUnderAModalDialog();
   void worksDuringSaveAll();
+  void stepsThroughTheRowsInOneWindow();
+  void nothingStepsWhileANameIsEdited();
+  void zoomGoesOnToTheNextPicture();
+  void answersKeysWhileAPictureDecodes();
+  void closingOrALoadDropsTheDecode_data();
+  void closingOrALoadDropsTheDecode();
+  void endsPromptlyWhileADecodeRuns();
 
  private:
   void open(const LodBuilder& builder);
@@ -170,11 +225,11 @@ PreviewWindow* PreviewTest::previewRow(int row) {
   if (!Activate(form_.get())) return nullptr;
   form_->ListView1->setFocus();
   form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(row, 0));
-  const QList<PreviewWindow*> before = Previews();
   SystemKey(form_.get(), Qt::Key_F3);
-  for (PreviewWindow* p : Previews())
-    if (!before.contains(p)) return p;
-  return nullptr;
+  PreviewWindow* p = form_->previewWindow();
+  // A picture shows once its worker has decoded it.
+  if (p == nullptr || !QTest::qWaitFor([&] { return !p->decoding(); }, 30000)) return nullptr;
+  return p;
 }
 
 void PreviewTest::decompressionBombStopsAtTheLimit() {
@@ -212,22 +267,24 @@ void PreviewTest::f3OpensAPreviewOfTheSelectedRow() {
   QCOMPARE(p->statusLine()->text(), QStringLiteral("Не упакован: 24 байт."));
   QVERIFY(dialogs_.log.empty());
 
-  // A second one beside it, of a packed entry: several may be open.
+  // F3 on another row, a packed entry, shows it in the same window.
   PreviewWindow* q = previewRow(1);
-  QVERIFY(q);
-  QCOMPARE(Previews().size(), 2);
+  QCOMPARE(q, p);
+  QCOMPARE(Previews().size(), 1);
+  QCOMPARE(q->windowTitle(), QStringLiteral("Просмотр - packed.txt"));
   QVERIFY(q->statusLine()->text().startsWith(QStringLiteral("Упакован: ")));
   QVERIFY(q->statusLine()->text().endsWith(QStringLiteral("распакован: 13 байт.")));
 
-  // Esc closes the one it is typed in, and reaches no form_key: no quit
-  // question.
+  // Esc closes it, and reaches no form_key: no quit question.
   const QPointer<PreviewWindow> gone(q);
   QVERIFY(Activate(q));
   SystemKey(q, Qt::Key_Escape);
   QTRY_VERIFY(gone.isNull());
-  QCOMPARE(Previews(), QList<PreviewWindow*>{p});
+  QVERIFY(Previews().isEmpty());
   QVERIFY(dialogs_.log.empty());
-  // The close box too.
+  // The close box too, on a window F3 made anew.
+  p = previewRow(0);
+  QVERIFY(p);
   const QPointer<PreviewWindow> closed(p);
   p->close();
   QTRY_VERIFY(closed.isNull());
@@ -571,8 +628,216 @@ void PreviewTest::worksDuringSaveAll() {
   QCOMPARE(lodtest::FilesIn(out.path()).size(), std::size_t{20});
 }
 
+// The list's selected rows, in order, and its current row.
+QList<int> SelectedRows(const TForm1& form) {
+  QList<int> rows;
+  for (const QModelIndex& i : form.ListView1->selectionModel()->selectedRows()) rows << i.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void PreviewTest::stepsThroughTheRowsInOneWindow() {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+  open(LodBuilder().Add("a.txt", lines).Add("b.bin", std::string("\x01\x02\x03", 3)).Add("c.txt", "c"));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->rowsView());
+  QVERIFY(Activate(p));
+  const QRect placed = p->geometry();
+  // Page Down alone scrolls the text.
+  SystemKey(p, Qt::Key_PageDown);
+  QVERIFY(p->rowsView()->place().y() > 0);
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - a.txt"));
+  struct Step {
+    Qt::Key key;
+    int row;
+    const char* name;
+  };
+  const Step steps[] = {
+      {Qt::Key_PageDown, 1, "b.bin"}, {Qt::Key_PageDown, 2, "c.txt"},
+      {Qt::Key_PageDown, 2, "c.txt"},  // the last row: nothing steps
+      {Qt::Key_PageUp, 1, "b.bin"},   {Qt::Key_PageUp, 0, "a.txt"},
+      {Qt::Key_PageUp, 0, "a.txt"},    // the first
+  };
+  for (const Step& s : steps) {
+    SystemKey(p, s.key, Qt::ControlModifier);
+    QCOMPARE(Previews(), QList<PreviewWindow*>{p});
+    QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - ") + QString::fromUtf8(s.name));
+    // The row shown is the list's only selected and current one.
+    QCOMPARE(SelectedRows(*form_), QList<int>{s.row});
+    QCOMPARE(form_->ListView1->currentIndex().row(), s.row);
+    QVERIFY(p->isActiveWindow());
+  }
+  QCOMPARE(p->rowsView()->place().shown(), window::Shown::kText);
+  QCOMPARE(p->rowsView()->place().y(), 0);  // a new entry starts at its top
+  QCOMPARE(p->geometry(), placed);
+  QVERIFY(dialogs_.log.empty());
+}
+
+void PreviewTest::nothingStepsWhileANameIsEdited() {
+  open(LodBuilder().Add("a.txt", "a").Add("b.txt", "b"));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p);
+  QVERIFY(Activate(form_.get()));
+  form_->ListView1->setFocus();
+  SystemKey(form_.get(), Qt::Key_F2);
+  QLineEdit* editor = form_->ListView1->findChild<QLineEdit*>();
+  QVERIFY(editor && editor->isVisible());
+  // The step key reaches the preview without taking the focus from the
+  // editor.
+  QTest::keyClick(p, Qt::Key_PageDown, Qt::ControlModifier);
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - a.txt"));
+  QVERIFY(editor->isVisible());
+  QCOMPARE(SelectedRows(*form_), QList<int>{0});
+}
+
+void PreviewTest::zoomGoesOnToTheNextPicture() {
+  open(LodBuilder()
+           .Add("one.bmp", Encoded(Picture(5, 3), "bmp"))
+           .Add("note.txt", "between")
+           .Add("two.png", Encoded(Picture(4, 4), "png")));
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->imageView());
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_Plus, Qt::ControlModifier);
+  SystemKey(p, Qt::Key_Plus, Qt::ControlModifier);
+  QCOMPARE(p->imageView()->place().zoomPercent(), 200);
+  SystemKey(p, Qt::Key_PageDown, Qt::ControlModifier);
+  QVERIFY(p->rowsView());
+  SystemKey(p, Qt::Key_PageDown, Qt::ControlModifier);
+  QTRY_VERIFY(!p->decoding());
+  QVERIFY(p->imageView());
+  QCOMPARE(p->imageView()->image().size(), QSize(4, 4));
+  QCOMPARE(p->imageView()->place().zoomPercent(), 200);
+  QCOMPARE(p->imageView()->place().contentWidth(), 8);
+  // F3 on a row shows it in the same window at the same zoom too.
+  QCOMPARE(previewRow(0), p);
+  QCOMPARE(p->imageView()->place().zoomPercent(), 200);
+}
+
+void PreviewTest::answersKeysWhileAPictureDecodes() {
+  open(LodBuilder().Add("slow.pcx", lodtest::Packed(Pcx24())).Add("note.txt", "text"));
+  DecodeGate gate;
+  QVERIFY(Activate(form_.get()));
+  form_->ListView1->setFocus();
+  form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
+  SystemKey(form_.get(), Qt::Key_F3);
+  // The window is there at once, reading.
+  PreviewWindow* p = form_->previewWindow();
+  QVERIFY(p && p->isVisible());
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - slow.pcx"));
+  QCOMPARE(p->statusLine()->text(), QStringLiteral("Чтение..."));
+  QTRY_COMPARE(gate.arrived(), 1);
+  QVERIFY(p->decoding());
+  QVERIFY(!p->imageView());
+  // While the decode is held, the window answers keys: it steps on.
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_PageDown, Qt::ControlModifier);
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - note.txt"));
+  QVERIFY(p->rowsView());
+  QCOMPARE(p->statusLine()->text(), QStringLiteral("Не упакован: 4 байт."));
+  QVERIFY(gate.stopped());
+  // The picture decoded for the look left behind comes back: not shown.
+  gate.release();
+  QVERIFY(window::WorkersEnded(std::chrono::seconds(10)));
+  QTest::qWait(50);
+  QVERIFY(p->rowsView());
+  QVERIFY(!p->decoding());
+  QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - note.txt"));
+  // Back to it: decoded again, and shown.
+  SystemKey(p, Qt::Key_PageUp, Qt::ControlModifier);
+  QTRY_VERIFY(p->imageView());
+  QCOMPARE(p->imageView()->image().size(), QSize(2, 2));
+  QCOMPARE(p->statusLine()->text().left(10), QStringLiteral("Упакован: "));
+}
+
+void PreviewTest::closingOrALoadDropsTheDecode_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Esc") << "esc";
+  QTest::newRow("the close box") << "close";
+  QTest::newRow("another archive loaded") << "load";
+}
+
+void PreviewTest::closingOrALoadDropsTheDecode() {
+  QFETCH(QString, how);
+  open(LodBuilder().Add("slow.pcx", Pcx24()));
+  DecodeGate gate;
+  form_->ListView1->setFocus();
+  form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
+  SystemKey(form_.get(), Qt::Key_F3);
+  const QPointer<PreviewWindow> p(form_->previewWindow());
+  QVERIFY(p);
+  QTRY_COMPARE(gate.arrived(), 1);
+  if (how == "esc") {
+    QVERIFY(Activate(p));
+    SystemKey(p, Qt::Key_Escape);
+  } else if (how == "close") {
+    p->close();
+  } else {
+    open(LodBuilder().Add("other.txt", "x"));
+  }
+  QTRY_VERIFY(p.isNull());
+  QVERIFY(gate.stopped());
+  gate.release();
+  QVERIFY(window::WorkersEnded(std::chrono::seconds(10)));
+  QTest::qWait(50);
+  QVERIFY(Previews().isEmpty());
+  QVERIFY(dialogs_.log.empty());
+}
+
+// The program, its main window closed while a picture's decode runs inside
+// Qt's JPEG reader, ends at once and cleanly (a child process: the test
+// binary run again with --end-while-decoding ARCHIVE).
+void PreviewTest::endsPromptlyWhileADecodeRuns() {
+  const std::filesystem::path path = dir_ / "big.lod";
+  lodtest::WriteFile(path, LodBuilder().Add("big.jpg", lodtest::Packed(lodtest::BigJpeg(false))).Build() +
+                               std::string(64, '\0'));
+  lodtest::ChildOptions options;
+  options.wait = std::chrono::seconds(60);
+  const lodtest::ChildRun run = lodtest::RunChild(
+      QCoreApplication::applicationFilePath().toStdString(), {"--end-while-decoding", path.string()}, options);
+  QVERIFY2(run.ended, run.err.c_str());
+  QCOMPARE(run.status, 0);
+  // The worker was still inside the decoder as the program ended.
+  QCOMPARE(QString::fromStdString(run.out), QStringLiteral("decoding as the window closed\n"));
+}
+
+namespace {
+
+// The child of endsPromptlyWhileADecodeRuns: shows the archive's first
+// entry, lets its decode into the reader once the window has shown it, then
+// closes the main window and ends as the program does (app/main.cpp).
+int EndWhileDecoding(int argc, char** argv) {
+  QtDialogs dialogs;
+  Application app(argc, argv);
+  auto form = std::make_unique<TForm1>(dialogs);
+  QObject::connect(form.get(), &TForm1::quitRequested, &app, &QApplication::quit);
+  form->show();
+  form->OpenArchive(QString::fromLocal8Bit(argv[2]));
+  std::atomic<bool> enter{false};
+  window::SetDecodeGate([&](const std::atomic<bool>&) {
+    while (!enter) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  form->ListView1->setFocus();
+  form->ListView1->setCurrentIndex(form->ListView1->model()->index(0, 0));
+  QTest::keyClick(form->windowHandle(), Qt::Key_F3);
+  QTimer::singleShot(0, form.get(), [&] {
+    enter = true;
+    // Well inside the reader by now: an 8192 x 8192 JPEG takes seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    form->close();
+  });
+  const int status = app.exec();
+  form.reset();
+  std::printf("%s\n", window::WorkersEnded(std::chrono::milliseconds(0)) ? "ended" : "decoding as the window closed");
+  return window::EndWithWorkers(status);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 3 && std::string(argv[1]) == "--end-while-decoding") return EndWhileDecoding(argc, argv);
   ScriptedDialogs dialogs;
   Application app(argc, argv);
   PreviewTest test(dialogs);

@@ -69,6 +69,15 @@ const Case kCases[] = {
     {"Ctrl+Shift+minus", Place::kPreview, Key::kMinus, kCtrl | kShift, Command::kNone},
     {"Ctrl+Alt+minus", Place::kPreview, Key::kMinus, kCtrl | kAlt, Command::kNone},
     {"another key", Place::kPreview, Key::kOther, keys::kNone, Command::kNone},
+    // Stepping through the list from the preview; the list's own Page keys
+    // stay the platform's, with Ctrl too.
+    {"Ctrl+PgDn in a preview", Place::kPreview, Key::kPageDown, kCtrl, Command::kNextEntry},
+    {"Ctrl+PgUp in a preview", Place::kPreview, Key::kPageUp, kCtrl, Command::kPreviousEntry},
+    {"Ctrl+Shift+PgDn in a preview", Place::kPreview, Key::kPageDown, kCtrl | kShift, Command::kNone},
+    {"Alt+PgUp in a preview", Place::kPreview, Key::kPageUp, kAlt, Command::kNone},
+    {"Ctrl+PgDn in the list", Place::kList, Key::kPageDown, kCtrl, Command::kNone},
+    {"PgDn in the list", Place::kList, Key::kPageDown, keys::kNone, Command::kNone},
+    {"Ctrl+PgUp on a button", Place::kControl, Key::kPageUp, kCtrl, Command::kNone},
 };
 
 TEST(KeysTest, EachCommandHasItsKeyWithExactlyItsModifiers) {

@@ -75,7 +75,7 @@ std::optional<PcxSource> OpenPcx(std::span<const unsigned char> file, std::strin
 }
 
 bool DecodePcxRows(const PcxSource& source, std::uint32_t* pixels, std::size_t stride,
-                   std::string* error) {
+                   std::string* error, const std::atomic<bool>* stop) {
   const PcxHeader& h = source.header;
   const std::span<const unsigned char> data = source.data, palette = source.palette;
   const auto refuse = [&](const char* why) {
@@ -91,6 +91,7 @@ bool DecodePcxRows(const PcxSource& source, std::uint32_t* pixels, std::size_t s
   std::size_t pending = 0;  // bytes still to repeat of a run
   unsigned char value = 0;
   for (std::uint32_t y = 0; y < h.height; ++y) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return refuse("stopped");
     for (std::size_t x = 0; x < line;) {
       if (pending == 0) {
         if (in == data.size()) return refuse("image data cut short");

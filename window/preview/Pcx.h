@@ -4,6 +4,7 @@
 // strangers, so every size is checked before anything is allocated.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,10 +52,11 @@ std::optional<PcxSource> OpenPcx(std::span<const unsigned char> file, std::strin
 
 // Decodes `source` straight into `pixels`, rows of `stride` pixels each
 // (at least its width), top row first, laid out as DecodedImage's. False,
-// with the reason in `error`, when the data is cut short; the rows up to
-// there are written.
+// with the reason in `error`, when the data is cut short, or when `stop`
+// is given and set (looked at before each row: a decode nobody waits for
+// ends within a row); the rows up to there are written.
 bool DecodePcxRows(const PcxSource& source, std::uint32_t* pixels, std::size_t stride,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Decodes a whole PCX file into pixels of its own. Nothing, with the reason in `error` when given,
 // for a file it refuses: not a PCX it decodes, more than kMaxImageBytes of

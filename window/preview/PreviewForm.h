@@ -32,5 +32,7 @@ inline constexpr const char* kMebibytes = " МиБ";
 inline constexpr const char* kRefused = "; распаковать не удалось: ";
 inline constexpr const char* kCutAt = "; показаны первые ";
 inline constexpr const char* kRestUnread = ", остальное не прочитано и не проверено";
+// The status line while the picture is decoded, off the window's thread.
+inline constexpr const char* kReading = "Чтение...";
 
 }  // namespace previewform

@@ -32,8 +32,10 @@ long long OpeningWidth(Shown shown, int dpi, long long rowWidth, long long chrom
 PreviewPane::PreviewPane(PaneView& view, Shown shown, long long width, long long height)
     : view_(view), shown_(shown), width_(width), height_(height) {}
 
-PreviewPane PreviewPane::Picture(PaneView& view, int width, int height) {
-  return PreviewPane(view, Shown::kImage, std::max(1, width), std::max(1, height));
+PreviewPane PreviewPane::Picture(PaneView& view, int width, int height, ZoomState zoom) {
+  PreviewPane pane(view, Shown::kImage, std::max(1, width), std::max(1, height));
+  pane.zoom_ = std::clamp<int>(zoom.step, 0, static_cast<int>(std::size(kZoomEighths)) - 1);
+  return pane;
 }
 
 PreviewPane PreviewPane::Rows(PaneView& view, Shown shown, std::size_t rows) {

@@ -47,6 +47,12 @@ class PaneView {
   virtual void closePreview() = 0;
 };
 
+// What a picture's view carries to the next picture when the preview steps
+// to another entry: its zoom.
+struct ZoomState {
+  int step = kOneToOne;  // an index into kZoomEighths
+};
+
 // A point in the pane, in pixels from its top left corner.
 struct PanePoint {
   long long x = 0, y = 0;
@@ -54,8 +60,8 @@ struct PanePoint {
 
 class PreviewPane {
  public:
-  // A picture of `width` by `height` pixels, at 1:1.
-  static PreviewPane Picture(PaneView& view, int width, int height);
+  // A picture of `width` by `height` pixels, at `zoom` (1:1 unless told).
+  static PreviewPane Picture(PaneView& view, int width, int height, ZoomState zoom = {});
   // `rows` rows of text or hex. How wide they are is learnt as they are
   // drawn (rowsDrawn()).
   static PreviewPane Rows(PaneView& view, Shown shown, std::size_t rows);
@@ -100,6 +106,8 @@ class PreviewPane {
   // The picture's zoom; 100 % and 8 eighths for rows.
   int zoomEighths() const { return kZoomEighths[zoom_]; }
   int zoomPercent() const { return zoomEighths() * 100 / 8; }
+  // The zoom, for the next picture shown in the same window.
+  ZoomState zoomState() const { return {zoom_}; }
   // The content, one page and one line in the units of the place.
   long long contentWidth() const;
   long long contentHeight() const;
