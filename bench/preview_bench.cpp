@@ -8,6 +8,7 @@
 // Prints each figure's median and range over the rounds (default 5).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTreeView>
 
 #include <algorithm>
@@ -123,12 +124,16 @@ int main(int argc, char** argv) {
             window::MakePreview(lod::LODCat[i], entries[i].name, archive.string(), nullptr);
         if (p.kind.kind == window::ContentKind::kText) window::TextRows(p.content.bytes, p.kind.encoding);
       }));
+      form.ListView1->setFocus();
       form.ListView1->setCurrentIndex(form.ListView1->model()->index(static_cast<int>(i), 0));
       PreviewWindow* shown = nullptr;
       whole[i].ms.push_back(TimeMs([&] {
-        form.preview();
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* p = qobject_cast<PreviewWindow*>(w)) shown = p;
+        // F3, as the list gets it.
+        QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+        QApplication::sendEvent(form.ListView1, &f3);
+        shown = form.previewWindow();
+        // A picture is decoded on a worker.
+        while (shown != nullptr && shown->decoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (shown != nullptr) shown->repaint();
         QCoreApplication::processEvents();
       }));

@@ -73,10 +73,9 @@ int main(int argc, char** argv) {
     }
     const long before = StatusKiB("VmRSS:");
     QTest::keyClick(form.windowHandle(), Qt::Key_F3);
-    PreviewWindow* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<PreviewWindow*>(w)) shown = p;
-    if (shown == nullptr) {
+    PreviewWindow* shown = form.previewWindow();
+    // The picture is decoded on a worker.
+    if (shown == nullptr || !QTest::qWaitFor([&] { return !shown->decoding(); }, 120000)) {
       std::fprintf(stderr, "%s: no preview\n", pictures[i].name);
       return 1;
     }

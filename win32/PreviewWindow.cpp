@@ -1,6 +1,7 @@
 #include "win32/PreviewWindow.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
+#include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewForm.h"
 #include "window/preview/PreviewRows.h"
 

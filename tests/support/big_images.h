@@ -98,11 +98,13 @@ inline std::string Rle8Bmp() {
          Le32(0) + palette + data;
 }
 
-// A JPEG of 8192 x 8192 in colour, 4:2:0, every block flat: one Huffman
-// code of one bit for "no difference" and for "end of block". Progressive:
-// a scan of the DC terms, then one of the AC terms for each component.
-inline std::string BigJpeg(bool progressive) {
+// A JPEG of 8192 x 8192 (or `side` x `side`, a multiple of 16) in colour,
+// 4:2:0, every block flat: one Huffman code of one bit for "no difference"
+// and for "end of block". Progressive: a scan of the DC terms, then one of
+// the AC terms for each component.
+inline std::string BigJpeg(bool progressive, std::uint32_t side = kBigSide) {
   using namespace big_images_detail;
+  const std::uint32_t kBigSide = side;
   const auto segment = [](char marker, const std::string& body) {
     return std::string("\xff", 1) + marker + Be16(static_cast<std::uint32_t>(body.size() + 2)) + body;
   };

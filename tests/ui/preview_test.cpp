@@ -825,6 +825,11 @@ int EndWhileDecoding(int argc, char** argv) {
     enter = true;
     // Well inside the reader by now: an 8192 x 8192 JPEG takes seconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // When, for a measure of the time from here to the process's end.
+    std::fprintf(stderr, "closing at %lld ns\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count()));
     form->close();
   });
   const int status = app.exec();

@@ -1,7 +1,9 @@
-// The Win32 preview windows (F3) through the program's own message loop:
+// The Win32 preview window (F3) through the program's own message loop:
 // keys typed into the system's input queue, dialogs that are real modal
 // windows. What the view shows, its keys, its closing, and how it stands
-// beside the main window's modal dialogs and Save all.
+// beside the main window's modal dialogs and Save all; the one window
+// stepping through the rows, the decode on a worker (held at a gate), and
+// the program ending while WIC decodes (a child process).
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -9,12 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/io/utf8.h"
 #include "tests/support/big_images.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
@@ -25,6 +35,7 @@
 #include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
 #include "window/Form.h"
+#include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewKind.h"
 #include "window/preview/PreviewRows.h"
 
@@ -142,17 +153,30 @@ class PreviewTest : public ::testing::Test {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (int row : rows) ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
-  // F3 typed in the list with `rows` selected; the preview it opened, if any.
+  // F3 typed in the list with `rows` selected; the preview it showed, its
+  // picture decoded, if any.
   PreviewWindow* f3(std::initializer_list<int> rows) {
     SetForegroundWindow(form.Handle());
     SetFocus(list);
     select(rows);
-    const std::size_t before = form.Previews().size();
     Key(VK_F3);
     Pump(form);
-    if (form.Previews().size() != before + 1) return nullptr;
-    return form.Previews().Find(GetForegroundWindow());
+    PreviewWindow* shown = form.Previews().Find(GetForegroundWindow());
+    return shown != nullptr && decoded(shown) ? shown : nullptr;
   }
+  // Pumps until the picture `view` shows is decoded.
+  bool decoded(PreviewWindow* view) {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (view->Decoding() && GetTickCount64() < deadline) Pump(form, 10);
+    return !view->Decoding();
+  }
+  // The list's selected rows, and its focused row.
+  std::vector<int> selectedRows() const {
+    std::vector<int> rows;
+    for (int i = -1; (i = ListView_GetNextItem(list, i, LVNI_SELECTED)) >= 0;) rows.push_back(i);
+    return rows;
+  }
+  int focusedRow() const { return ListView_GetNextItem(list, -1, LVNI_FOCUSED); }
 
   TempDir dir, out;
   ModalDialogs dialogs;
@@ -186,10 +210,14 @@ TEST_F(PreviewTest, F3ShowsTheSelectedEntry) {
       {4, L"Просмотр - tile.pcx", Shown::kImage, 0, L"Не упакован: 899 байт."},
       {5, L"Просмотр - Карта.txt", Shown::kText, 1, L"распакован: 11 байт."},
   };
+  HWND first = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     PreviewWindow* view = f3({c.row});
     ASSERT_NE(view, nullptr);
+    // One window shows each in turn.
+    if (first == nullptr) first = view->Handle();
+    EXPECT_EQ(view->Handle(), first);
     EXPECT_EQ(TextOf(view->Handle()), c.title);
     EXPECT_EQ(view->shown(), c.shown);
     EXPECT_EQ(view->rowCount(), c.rows);
@@ -197,8 +225,7 @@ TEST_F(PreviewTest, F3ShowsTheSelectedEntry) {
     EXPECT_EQ(GetFocus(), view->Pane());
     EXPECT_TRUE(IsWindowEnabled(view->Handle()));
   }
-  // Each is a window of its own; all stay open.
-  EXPECT_EQ(form.Previews().size(), std::size(cases));
+  EXPECT_EQ(form.Previews().size(), 1u);
   EXPECT_TRUE(dialogs.log.empty());
 }
 
@@ -603,6 +630,283 @@ TEST_F(PreviewTest, ModalDialogsDisableThePreviewsAndSaveAllDoesNot) {
   EXPECT_EQ(form.Previews().size(), 0u);
   EXPECT_EQ(lodtest::FilesIn(out.path()).size(), 60u);
   EXPECT_EQ(quits, 0);
+}
+
+// Ctrl+Page Down and Ctrl+Page Up step the one preview through the rows,
+// stopping at the ends; the row shown is the list's only selected and
+// focused one; the window keeps its place, its size and a picture's zoom.
+TEST_F(PreviewTest, CtrlPageKeysStepThroughTheRows) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+  load(LodBuilder()
+           .Add("a.txt", lines)
+           .Add("one.bmp", Bmp2x2())
+           .Add("b.bin", std::string("\x01\x02", 2))
+           .Add("two.pcx", Pcx2x1()));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  const HWND window = view->Handle();
+  RECT placed{};
+  GetWindowRect(window, &placed);
+  // Page Down alone scrolls the text.
+  Key(VK_NEXT);
+  Pump(form);
+  EXPECT_GT(view->top(), 0);
+  EXPECT_EQ(TextOf(window), L"Просмотр - a.txt");
+  const struct {
+    WORD key;
+    int row;
+    const wchar_t* title;
+    Shown shown;
+  } steps[] = {
+      {VK_NEXT, 1, L"Просмотр - one.bmp", Shown::kImage},  {VK_NEXT, 2, L"Просмотр - b.bin", Shown::kHex},
+      {VK_NEXT, 3, L"Просмотр - two.pcx", Shown::kImage},  {VK_NEXT, 3, L"Просмотр - two.pcx", Shown::kImage},
+      {VK_PRIOR, 2, L"Просмотр - b.bin", Shown::kHex},     {VK_PRIOR, 1, L"Просмотр - one.bmp", Shown::kImage},
+      {VK_PRIOR, 0, L"Просмотр - a.txt", Shown::kText},    {VK_PRIOR, 0, L"Просмотр - a.txt", Shown::kText},
+  };
+  bool zoomed = false;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.row);
+    CtrlKey(s.key);
+    Pump(form);
+    ASSERT_TRUE(decoded(view));
+    EXPECT_EQ(form.Previews().Current(), view);
+    EXPECT_EQ(view->Handle(), window);
+    EXPECT_EQ(TextOf(window), s.title);
+    EXPECT_EQ(view->shown(), s.shown);
+    EXPECT_EQ(selectedRows(), std::vector<int>{s.row});
+    EXPECT_EQ(focusedRow(), s.row);
+    EXPECT_EQ(GetForegroundWindow(), window);
+    if (s.shown != Shown::kImage) continue;
+    // The zoom set at the first picture holds at the next.
+    EXPECT_EQ(view->zoom(), zoomed ? 200 : 100);
+    if (!zoomed) {
+      CtrlKey(VK_OEM_PLUS);
+      CtrlKey(VK_OEM_PLUS);
+      Pump(form);
+      EXPECT_EQ(view->zoom(), 200);
+      zoomed = true;
+    }
+  }
+  RECT now{};
+  GetWindowRect(window, &now);
+  EXPECT_TRUE(EqualRect(&now, &placed));
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// Holds every preview's decode until released, as a slow decoder would.
+class DecodeGate {
+ public:
+  DecodeGate() {
+    window::SetDecodeGate([this](const std::atomic<bool>& stop) {
+      std::unique_lock lock(mutex_);
+      ++arrived_;
+      stop_ = &stop;
+      opened_.wait(lock, [&] { return open_; });
+    });
+  }
+  ~DecodeGate() {
+    release();
+    window::WorkersEnded(std::chrono::seconds(30));
+    window::SetDecodeGate(nullptr);
+  }
+  int arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+  bool stopped() {
+    std::lock_guard lock(mutex_);
+    return stop_ != nullptr && stop_->load();
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int arrived_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
+};
+
+// Pumps until `done` or ten seconds have gone.
+template <class Done>
+bool PumpUntil(TForm1& form, Done done) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!done() && GetTickCount64() < deadline) Pump(form, 10);
+  return done();
+}
+
+// The window shows "Чтение..." at once and answers keys while the picture
+// decodes; a picture decoded for a look left behind is never shown.
+TEST_F(PreviewTest, AnswersKeysWhileAPictureDecodes) {
+  load(LodBuilder().Add("slow.pcx", Pcx2x1()).Add("note.txt", "text"));
+  DecodeGate gate;
+  SetForegroundWindow(form.Handle());
+  SetFocus(list);
+  select({0});
+  Key(VK_F3);
+  Pump(form);
+  PreviewWindow* view = form.Previews().Current();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(TextOf(view->Handle()), L"Просмотр - slow.pcx");
+  EXPECT_EQ(TextOf(view->StatusLine()), L"Чтение...");
+  ASSERT_TRUE(PumpUntil(form, [&] { return gate.arrived() == 1; }));
+  EXPECT_TRUE(view->Decoding());
+  EXPECT_EQ(GetForegroundWindow(), view->Handle());
+  CtrlKey(VK_NEXT);
+  Pump(form);
+  EXPECT_EQ(TextOf(view->Handle()), L"Просмотр - note.txt");
+  EXPECT_EQ(view->shown(), Shown::kText);
+  EXPECT_EQ(TextOf(view->StatusLine()), L"Не упакован: 4 байт.");
+  EXPECT_TRUE(gate.stopped());
+  gate.release();
+  ASSERT_TRUE(window::WorkersEnded(std::chrono::seconds(10)));
+  Pump(form);
+  EXPECT_EQ(view->shown(), Shown::kText);
+  EXPECT_FALSE(view->Decoding());
+  // Back to it: decoded again, and shown.
+  CtrlKey(VK_PRIOR);
+  Pump(form);
+  ASSERT_TRUE(decoded(view));
+  EXPECT_EQ(view->shown(), Shown::kImage);
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// Esc, the close box or another archive loaded while a decode runs: the
+// window goes at once, and the picture that comes back later with it.
+TEST_F(PreviewTest, ClosingOrALoadDropsTheDecode) {
+  for (const char* how : {"Esc", "close box", "load"}) {
+    SCOPED_TRACE(how);
+    load(LodBuilder().Add("slow.pcx", Pcx2x1()));
+    DecodeGate gate;
+    SetForegroundWindow(form.Handle());
+    SetFocus(list);
+    select({0});
+    Key(VK_F3);
+    Pump(form);
+    PreviewWindow* view = form.Previews().Current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil(form, [&] { return gate.arrived() == 1; }));
+    if (std::string(how) == "Esc")
+      Key(VK_ESCAPE);
+    else if (std::string(how) == "close box")
+      PostMessageW(view->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+      load(LodBuilder().Add("other.txt", "x"));
+    Pump(form);
+    EXPECT_EQ(form.Previews().size(), 0u);
+    EXPECT_TRUE(gate.stopped());
+    gate.release();
+    ASSERT_TRUE(window::WorkersEnded(std::chrono::seconds(10)));
+    Pump(form);
+    EXPECT_EQ(form.Previews().size(), 0u);
+    EXPECT_TRUE(dialogs.log.empty());
+    EXPECT_EQ(quits, 0);
+  }
+}
+
+constexpr wchar_t kEndArchive[] = L"ZORVIK_TEST_END_ARCHIVE";
+constexpr wchar_t kEndNote[] = L"ZORVIK_TEST_END_NOTE";
+
+// Not a test of its own: EndsPromptlyWhileWicDecodes runs it in a process of
+// its own. Shows the archive's first entry, a JPEG that WIC takes a while
+// over, closes the main window once the decode is inside WIC, and ends as
+// the program does (win32/main.cpp). Notes whether the worker was still
+// decoding, and when the window was closed.
+TEST(Win32PreviewEnd, ChildEndsWhileDecoding) {
+  wchar_t archive[MAX_PATH + 1] = {}, note[MAX_PATH + 1] = {};
+  if (GetEnvironmentVariableW(kEndArchive, archive, MAX_PATH + 1) == 0 ||
+      GetEnvironmentVariableW(kEndNote, note, MAX_PATH + 1) == 0)
+    GTEST_SKIP() << "started by EndsPromptlyWhileWicDecodes only";
+  win32test::InitControls();
+  OleInitialize(nullptr);
+  ScriptedDialogs dialogs;
+  FILETIME closed{};
+  static std::atomic<bool> enter{false};
+  window::SetDecodeGate([](const std::atomic<bool>&) {
+    while (!enter) Sleep(1);
+  });
+  int status = 0;
+  {
+    TForm1 form(GetModuleHandleW(nullptr), dialogs);
+    ShowWindow(form.Handle(), SW_SHOW);
+    form.OpenArchive(lod::io::Narrow(archive));
+    HWND list = form.Control(layout::kListView1);
+    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    PostMessageW(list, WM_KEYDOWN, VK_F3, 0);
+    bool closing = false, quit = false;
+    while (!quit) {
+      MSG msg;
+      while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          status = static_cast<int>(msg.wParam);
+        } else if (!form.PreTranslate(msg)) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      }
+      if (!quit && !closing && form.Previews().Current() != nullptr) {
+        closing = true;
+        enter = true;
+        // Well inside WIC by now: a JPEG of 5632 x 5632 takes a while.
+        Sleep(100);
+        GetSystemTimeAsFileTime(&closed);
+        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+      }
+      if (!quit) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  const bool decoding = !window::WorkersEnded(std::chrono::milliseconds(0));
+  lodtest::WriteFile(std::filesystem::path(note),
+                     std::string(decoding ? "decoding" : "ended") + " " +
+                         std::to_string((std::uint64_t{closed.dwHighDateTime} << 32) | closed.dwLowDateTime));
+  std::exit(window::EndWithWorkers(status));
+}
+
+// The program, its main window closed while WIC decodes a preview's
+// picture, ends at once and cleanly: the worker inside WIC is abandoned.
+TEST(Win32PreviewEnd, EndsPromptlyWhileWicDecodes) {
+  TempDir temp;
+  const std::filesystem::path archive = temp / "big.lod";
+  lodtest::WriteFile(archive, LodBuilder().Add("big.jpg", lodtest::Packed(lodtest::BigJpeg(false, 5632))).Build() +
+                                  std::string(64, '\0'));
+  const std::filesystem::path note = temp / "note.txt";
+  SetEnvironmentVariableW(kEndArchive, archive.c_str());
+  SetEnvironmentVariableW(kEndNote, note.c_str());
+  wchar_t self[MAX_PATH + 1] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+  std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=Win32PreviewEnd.ChildEndsWhileDecoding";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &child);
+  SetEnvironmentVariableW(kEndArchive, nullptr);
+  SetEnvironmentVariableW(kEndNote, nullptr);
+  ASSERT_TRUE(started);
+  const DWORD waited = WaitForSingleObject(child.hProcess, 60000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  DWORD status = 1;
+  GetExitCodeProcess(child.hProcess, &status);
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(child.hProcess, &created, &exited, &kernel, &user);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(status, 0u);
+  const std::string said = lodtest::ReadFile(note);
+  ASSERT_EQ(said.rfind("decoding ", 0), 0u) << said;
+  const std::uint64_t closedAt = std::stoull(said.substr(9));
+  const std::uint64_t endedAt = (std::uint64_t{exited.dwHighDateTime} << 32) | exited.dwLowDateTime;
+  // For the record, not a bound: timing belongs to the benchmarks.
+  RecordProperty("closeToEndMs", std::to_string((endedAt - closedAt) / 10000));
+  std::printf("ended %llu ms after the main window closed\n",
+              static_cast<unsigned long long>((endedAt - closedAt) / 10000));
 }
 
 }  // namespace
