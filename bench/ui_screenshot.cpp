@@ -1,14 +1,20 @@
 // Opens the window on a small archive built here, selects a row and keeps
 // the window up, for docs/screenshot.png (see bench/ui_screenshot.sh); with
 // "find", also the dialog "Найти" having found "bmp"; with "preview", also a
-// look at the selected entry.
+// look at the selected entry; with "stepped", a look at the row before the
+// picture stepped on to the picture (Ctrl+Page Down).
 //
-//   ui_screenshot ARCHIVE-PATH READY-FILE [find|preview]
+//   ui_screenshot ARCHIVE-PATH READY-FILE [find|preview|stepped]
 //
 // Writes READY-FILE once the windows are painted, then runs until killed.
+// Also takes the screen of the X server it runs on (any program's windows,
+// wine's too), cut to what is not black, where no other tool is at hand:
+//
+//   ui_screenshot --grab PNG-FILE
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QKeyEvent>
@@ -19,12 +25,40 @@
 #include "tests/support/lod_builder.h"
 #include "ui/Application.h"
 #include "ui/FindDialog.h"
+#include "ui/PreviewWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
+
+namespace {
+
+// The screen, cut to the smallest rectangle holding every pixel that is
+// not black (the windows, on a server with no window manager).
+int Grab(const char* file) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 1;
+  const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  QRect used;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x)
+      if ((row[x] & 0xffffff) != 0) used |= QRect(x, y, 1, 1);
+  }
+  return shot.copy(used.isValid() ? used : shot.rect()).save(QString::fromLocal8Bit(file), "PNG") ? 0 : 1;
+}
+
+// A key as the widget with the focus in `window` gets it.
+void SendKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* to = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(to, &press);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QtDialogs dialogs;
   Application app(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--grab") return Grab(argv[2]);
   if (argc < 3) return 2;
   app.setWindowIcon(QIcon(QStringLiteral(":/zorvik.png")));
 
@@ -40,10 +74,12 @@ int main(int argc, char** argv) {
   form.ListView1->setFocus();
 
   const std::string extra = argc > 3 ? argv[3] : "";
-  if (extra == "preview") {
-    const QModelIndex emblem = form.ListView1->model()->index(bench::kPictureRow, 0);
-    form.ListView1->setCurrentIndex(emblem);
-    form.preview();
+  if (extra == "preview" || extra == "stepped") {
+    const int first = extra == "preview" ? bench::kPictureRow : bench::kPictureRow - 1;
+    form.ListView1->setCurrentIndex(form.ListView1->model()->index(first, 0));
+    SendKey(&form, Qt::Key_F3);
+    if (extra == "stepped" && form.previewWindow() != nullptr)
+      SendKey(form.previewWindow(), Qt::Key_PageDown, Qt::ControlModifier);
   } else if (extra == "find") {
     QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
     QApplication::sendEvent(form.ListView1, &ctrlF);

@@ -31,4 +31,5 @@ shot() {
 shot "" 522x349+247+157 docs/screenshot.png
 shot find 522x349+247+157 docs/screenshot-find.png
 shot preview 640x480+0+0 docs/screenshot-preview.png
-echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png"
+shot stepped 640x480+0+0 docs/images/preview-stepped-qt.png
+echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png, docs/images/preview-stepped-qt.png"

@@ -5,7 +5,7 @@
 //                            "Выделить все" on it, and Save all through
 //                            the window of an N-entry one (2000)
 //   ui_win32 find WORKDIR   the same archive opened, Find's buttons alone
-//   ui_win32 show ARCHIVE [find|preview]
+//   ui_win32 show ARCHIVE [find|preview|stepped]
 //                            builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
 //                            message loop (for docs/screenshot-windows.png);
@@ -175,11 +175,13 @@ int Show(const std::string& path, const std::string& extra) {
   ShowWindow(form.Handle(), SW_SHOW);
   form.OpenArchive(path);
   HWND list = form.Control(layout::kListView1);
-  const int row = extra == "preview" ? bench::kPictureRow : 6;
+  const int row = extra == "preview" ? bench::kPictureRow : extra == "stepped" ? bench::kPictureRow - 1 : 6;
   ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   SetFocus(list);
-  if (extra == "preview") {
+  if (extra == "preview" || extra == "stepped") {
     form.Behaviour().preview();
+    // Ctrl+Page Down in the preview: on to the picture.
+    if (extra == "stepped") form.Behaviour().previewCommand(keys::Command::kNextEntry);
   } else if (extra == "find") {
     form.Behaviour().find();
     if (FindDialog* find = form.findDialog()) {
@@ -202,6 +204,6 @@ int main(int argc, char** argv) {
   if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000, false);
   if (mode == "find") return Bench(argv[2], 0, true);
   if (mode == "show") return Show(argv[2], argc > 3 ? argv[3] : "");
-  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview]\n");
+  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview|stepped]\n");
   return 2;
 }

@@ -3,7 +3,8 @@
 # Save all through the window against zorvik-cli.exe extract on the same
 # archive, the sizes of zorvik.exe) and docs/screenshot-windows.png, the
 # window with an archive open on a virtual X server, with the dialog "Найти"
-# (-find.png) and a look at a picture (-preview.png).
+# (-find.png), a look at a picture (-preview.png) and a look stepped on to
+# it (docs/images/preview-stepped-win32.png).
 # Usage: bench/ui_win32.sh [bench|screenshot|all]   (64-bit build, wine64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,16 +44,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if [ "$what" != bench ]; then
     # A path as Windows writes it: wine shows the root of the file system
     # as drive Z:.
-    for extra in "" find preview; do
+    for extra in "" find preview stepped; do
+      file="docs/screenshot-windows${extra:+-$extra}.png"
+      [ "$extra" = stepped ] && file=docs/images/preview-stepped-win32.png
       "$wine" "$build/bench/ui_win32.exe" show "Z:${work//\//\\}\\games\\data\\icons.lod" $extra &
       pid=$!
       sleep 8
       # No window manager runs here, so the windows have no frame: the
       # screen cut to what is not black is the windows.
-      import -window root png:- | convert - -trim +repage "docs/screenshot-windows${extra:+-$extra}.png"
+      import -window root png:- | convert - -trim +repage "$file"
       kill "$pid"
       wait "$pid" 2>/dev/null || true
-      echo "wrote docs/screenshot-windows${extra:+-$extra}.png"
+      echo "wrote $file"
     done
   fi
 ' _ "$what" "$build" "$wine" "$work"

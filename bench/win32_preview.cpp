@@ -27,6 +27,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs the thread's messages until the picture `view` shows has come back
+// from its worker.
+void AwaitDecode(TForm1& form, const PreviewWindow& view) {
+  while (view.Decoding()) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } else if (!form.PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
 constexpr std::size_t kSize = 10u * 1024 * 1024;
 
 std::string Text() {
@@ -107,6 +121,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "row %d: no preview opened\n", row);
         return 1;
       }
+      AwaitDecode(form, *view);
       UpdateWindow(view->Pane());
       times.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs the thread's messages until the picture `view` shows has come back
+// from its worker.
+void AwaitDecode(TForm1& form, const PreviewWindow& view) {
+  while (view.Decoding()) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } else if (!form.PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
 PROCESS_MEMORY_COUNTERS Counters() {
   PROCESS_MEMORY_COUNTERS c{};
   c.cb = sizeof c;
@@ -71,6 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no preview opened\n", picture.name);
     return 1;
   }
+  AwaitDecode(form, *view);
   UpdateWindow(view->Pane());
   const PROCESS_MEMORY_COUNTERS after = Counters();
   const double mib = 1024.0 * 1024.0;
