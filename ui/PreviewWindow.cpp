@@ -50,21 +50,36 @@ void PreviewWindow::startDecode() {
   if (!job) return;
   // The worker holds the entry, the stop flag and the mailbox, and nothing
   // of the window: it may outlive it.
-  window::StartWorker([preview = preview_, job = *job, mailbox = mailbox_, self = this] {
-    window::PassDecodeGate(*job.stop);
-    QImage picture = DecodePreviewImage(*preview, job.stop.get());
+  const auto work = [preview = preview_, job = *job, mailbox = mailbox_, self = this] {
+    QImage picture;
+    try {
+      window::PassDecodeGate(*job.stop);
+      picture = DecodePreviewImage(*preview, job.stop.get());
+    } catch (...) {
+      // No picture: shown as hex, as one the decoder refuses. A result
+      // always comes back, or no decode would start after this one.
+    }
     mailbox->deliver(job.ticket, std::move(picture), [&] {
       // The mailbox is open, so the window is alive while this posts; a
       // call posted to a window that then goes is dropped with it.
       QMetaObject::invokeMethod(self, [self, ticket = job.ticket] { self->decoded(ticket); },
                                 Qt::QueuedConnection);
     });
-  });
+  };
+  try {
+    window::StartWorker(work);
+  } catch (...) {
+    // No thread to be had: the entry shows as hex, and the failure in the
+    // error box.
+    turns_.finished(job->ticket);
+    showContent({});
+    throw;
+  }
 }
 
 void PreviewWindow::decoded(std::uint64_t ticket) {
   std::optional<QImage> picture = mailbox_->take(ticket);
-  if (turns_.finished(ticket) && picture) showContent(std::move(*picture));
+  if (turns_.finished(ticket)) showContent(picture ? std::move(*picture) : QImage());
   // A result not wanted goes here; the next decode may start.
   picture.reset();
   startDecode();

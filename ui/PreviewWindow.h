@@ -35,7 +35,7 @@ class PreviewWindow : public QWidget {
   // still running for an earlier look is dropped.
   void showEntry(window::Preview preview);
   // A picture of the entry shown waits for its decode.
-  bool decoding() const { return turns_.waiting() || turns_.running(); }
+  bool decoding() const { return turns_.awaited(); }
 
   // The pane, whichever it shows; the one of these that names what it
   // shows is the pane, the other null.

@@ -163,22 +163,33 @@ void PreviewWindow::StartDecode() {
   if (!job) return;
   // The worker holds the entry, the stop flag and the mailbox, and nothing
   // of the window: it may outlive it.
-  window::StartWorker([preview = preview_, job = *job, mailbox = mailbox_, hwnd = hwnd_] {
-    window::PassDecodeGate(*job.stop);
+  const auto work = [preview = preview_, job = *job, mailbox = mailbox_, hwnd = hwnd_] {
+    PreviewImage image;
     // WIC wants COM on the thread that calls it.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    PreviewImage image;
     try {
+      window::PassDecodeGate(*job.stop);
       image = PreviewImage::Decode(*preview, job.stop.get());
-    } catch (const std::bad_alloc&) {
-      // No room for the pixels: shown as hex, as a refused picture is.
+    } catch (...) {
+      // No picture (no room for its pixels): shown as hex, as one the
+      // decoder refuses. A result always comes back, or no decode would
+      // start after this one.
     }
     if (SUCCEEDED(com)) CoUninitialize();
     mailbox->deliver(job.ticket, std::move(image), [&] {
       // The mailbox is open, so the window is alive while this posts.
       PostMessageW(hwnd, kDecodedMessage, static_cast<WPARAM>(job.ticket), 0);
     });
-  });
+  };
+  try {
+    window::StartWorker(work);
+  } catch (...) {
+    // No thread to be had: the entry shows as hex, and the failure in the
+    // error box.
+    turns_.finished(job->ticket);
+    ShowContent({});
+    throw;
+  }
 }
 
 void PreviewWindow::OnDecoded(std::uint64_t ticket) {

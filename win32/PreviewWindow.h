@@ -47,7 +47,7 @@ class PreviewWindow : private window::PaneView {
   // running for an earlier look is dropped.
   void Show(window::Preview&& preview);
   // A picture of the entry shown waits for its decode.
-  bool Decoding() const { return turns_.waiting() || turns_.running(); }
+  bool Decoding() const { return turns_.awaited(); }
 
   HWND Handle() const { return hwnd_; }
   HWND Pane() const { return pane_; }

@@ -736,6 +736,7 @@ void PreviewTest::answersKeysWhileAPictureDecodes() {
   QCOMPARE(p->windowTitle(), QStringLiteral("Просмотр - note.txt"));
   QVERIFY(p->rowsView());
   QCOMPARE(p->statusLine()->text(), QStringLiteral("Не упакован: 4 байт."));
+  QVERIFY(!p->decoding());  // the text waits for nothing, the old decode runs on
   QVERIFY(gate.stopped());
   // The picture decoded for the look left behind comes back: not shown.
   gate.release();

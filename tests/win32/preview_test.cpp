@@ -762,6 +762,7 @@ TEST_F(PreviewTest, AnswersKeysWhileAPictureDecodes) {
   EXPECT_EQ(TextOf(view->Handle()), L"Просмотр - note.txt");
   EXPECT_EQ(view->shown(), Shown::kText);
   EXPECT_EQ(TextOf(view->StatusLine()), L"Не упакован: 4 байт.");
+  EXPECT_FALSE(view->Decoding());  // the text waits for nothing, the old decode runs on
   EXPECT_TRUE(gate.stopped());
   gate.release();
   ASSERT_TRUE(window::WorkersEnded(std::chrono::seconds(10)));

@@ -87,10 +87,12 @@ TEST(DecodeTurnsTest, OneLookDecodesAndShows) {
   face.look("a");
   EXPECT_EQ(face.started, Log{"a"});
   EXPECT_TRUE(face.turns().running());
+  EXPECT_TRUE(face.turns().awaited());
   EXPECT_FALSE(face.stopped("a"));
   face.end("a");
   EXPECT_EQ(face.shown, Log{"a"});
   EXPECT_FALSE(face.turns().running());
+  EXPECT_FALSE(face.turns().awaited());
 }
 
 TEST(DecodeTurnsTest, ANewLookWaitsForTheRunningDecodeAndOnlyTheLatestRuns) {
@@ -103,6 +105,7 @@ TEST(DecodeTurnsTest, ANewLookWaitsForTheRunningDecodeAndOnlyTheLatestRuns) {
   EXPECT_EQ(face.runningCount(), 1u);
   EXPECT_TRUE(face.stopped("a"));
   EXPECT_TRUE(face.turns().waiting());
+  EXPECT_TRUE(face.turns().awaited());
   face.end("a");
   EXPECT_TRUE(face.shown.empty());  // a's result is dropped
   EXPECT_EQ(face.started, (Log{"a", "c"}));
@@ -123,6 +126,9 @@ TEST(DecodeTurnsTest, ADiscardDropsTheRunningResultAndStartsNothing) {
     face.discard();
     EXPECT_TRUE(face.stopped("a"));
     EXPECT_FALSE(face.turns().waiting());
+    // a still runs, but what is shown now waits for nothing.
+    EXPECT_TRUE(face.turns().running());
+    EXPECT_FALSE(face.turns().awaited());
     if (c.lookAgain) face.look("b");
     // The result arrives late: never shown.
     face.end("a");

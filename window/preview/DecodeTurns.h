@@ -47,6 +47,9 @@ class DecodeTurns {
   bool running() const { return running_.has_value(); }
   // The latest look waits for its decode to start.
   bool waiting() const { return waiting_; }
+  // The latest look waits for its picture: its decode waits or runs. A
+  // decode left running for an earlier look does not count.
+  bool awaited() const { return waiting_ || (running_ && running_->ticket == latest_); }
   // The latest look's ticket; 0 before any.
   std::uint64_t latest() const { return latest_; }
 
