@@ -23,16 +23,10 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
     pane_ = new PreviewPaneWidget(std::move(picture), this);
   } else if (shown == window::Shown::kText) {
     textRows_ = std::make_unique<window::TextRows>(preview_.content.bytes, preview_.kind.encoding);
-    pane_ = new PreviewPaneWidget(
-        shown, textRows_->rowCount(),
-        [rows = textRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
-        this);
+    pane_ = new PreviewPaneWidget(shown, *textRows_, this);
   } else {
     hexRows_ = std::make_unique<window::HexRows>(preview_.content.bytes);
-    pane_ = new PreviewPaneWidget(
-        shown, hexRows_->rowCount(),
-        [rows = hexRows_.get()](std::size_t i) { return QString::fromStdString(rows->row(i)); },
-        this);
+    pane_ = new PreviewPaneWidget(shown, *hexRows_, this);
   }
   pane_->setObjectName(previewform::kPaneName);
   pane_->setAccessibleName(windowTitle());
@@ -40,7 +34,9 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
   layout->addWidget(pane_);
   pane_->setFocus();
 
-  status_ = new QLabel(QString::fromStdString(preview_.status), this);
+  status_ = new QLabel(pane_->statusLine(preview_.status), this);
+  connect(pane_, &PreviewPaneWidget::statusChanged, status_,
+          [this] { status_->setText(pane_->statusLine(preview_.status)); });
   status_->setObjectName(previewform::kStatusName);
   status_->setWordWrap(true);
   status_->setContentsMargins(4, 2, 4, 4);

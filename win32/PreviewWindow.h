@@ -18,6 +18,7 @@
 #include "win32/PreviewImage.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewPane.h"
+#include "window/preview/PreviewRows.h"
 
 namespace window {
 class MainWindow;
@@ -51,6 +52,13 @@ class PreviewWindow : private window::PaneView {
   long long left() const { return pane().x(); }
   // How wide the rows drawn so far are, margins included.
   long long rowsWidth() const { return pane().contentWidth(); }
+  // The shared pane: where the view is, the zoom, the current row and the
+  // selection.
+  const window::PreviewPane& place() const { return pane(); }
+  std::size_t currentRow() const { return pane().currentRow(); }
+  // The zoom to carry to the next picture of the same window, and taking it.
+  window::ZoomState zoomState() const { return pane().zoomState(); }
+  void setZoomState(const window::ZoomState& state) { view_->setZoomState(state); }
 
  private:
   // The window procedures find the object, kept in the window at
@@ -69,6 +77,12 @@ class PreviewWindow : private window::PaneView {
   // Widens a hex dump's window, as it opens, to show whole rows.
   void OpenWideEnough();
   void OnPaint();
+  // The picture where the pane says, over the checkerboard where it has
+  // transparent pixels, and the background around it.
+  void PaintImage(HDC dc, const RECT& client);
+  void PaintRows(HDC dc, const PAINTSTRUCT& ps, const RECT& client);
+  // The pane point of a mouse message's `lp`.
+  static window::PanePoint PointOf(LPARAM lp);
   // The widest of the rows on screen, drawn into `dc` with the rows' font.
   long long WidestOnScreen(HDC dc, const RECT& client) const;
   bool OnKey(WPARAM key);
@@ -77,7 +91,10 @@ class PreviewWindow : private window::PaneView {
   void UpdateBars();
   // window::PaneView.
   void showPlace() override;
+  void showStatus() override;
   void closePreview() override;
+  void copyText(const std::string& text) override;
+  void copyPicture() override;
   const window::PreviewPane& pane() const { return *view_; }
 
   struct DcDeleter {
@@ -89,8 +106,9 @@ class PreviewWindow : private window::PaneView {
   window::Preview preview_;  // holds the bytes the rows are made from
   PreviewImage image_;
   std::optional<window::PreviewPane> view_;  // where the view is
-  // Row `i` of a text or hex dump.
-  std::function<std::string(std::size_t)> row_;
+  // The rows of a text or hex dump.
+  std::unique_ptr<const window::PaneRows> rows_;
+  std::string row(std::size_t i) const { return pane().row(i); }
   HWND hwnd_ = nullptr, pane_ = nullptr, status_ = nullptr;
   HWND lastFocus_ = nullptr;  // the control to give the focus back to
   int dpi_ = 96;
@@ -98,6 +116,9 @@ class PreviewWindow : private window::PaneView {
   int lineHeight_ = 16;
   DcHandle imageDc_;
   HGDIOBJ imageDcOld_ = nullptr;
+  bool transparent_ = false;  // the picture has pixels not wholly opaque
+  std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter> checker_;
+  int checkerDpi_ = 0;  // the dpi checker_ was made for
   bool updatingBars_ = false;
 };
 

@@ -13,6 +13,21 @@ constexpr std::size_t kTabWidth = 8;
 
 bool Continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
+// Appends `piece` to `copy` while it stays within `limit` bytes; past that,
+// as much of it as ends between two characters, and marks the copy cut.
+// False once cut.
+bool Append(CopiedText& copy, std::string_view piece, std::size_t limit) {
+  if (copy.text.size() + piece.size() <= limit) {
+    copy.text += piece;
+    return true;
+  }
+  std::size_t room = limit - copy.text.size();
+  while (room > 0 && room < piece.size() && Continuation(static_cast<unsigned char>(piece[room]))) --room;
+  copy.text += piece.substr(0, room);
+  copy.cut = true;
+  return false;
+}
+
 }  // namespace
 
 TextRows::TextRows(std::span<const unsigned char> content, TextEncoding encoding)
@@ -62,6 +77,25 @@ std::size_t TextRows::rowStart(std::size_t i) const {
   return at;
 }
 
+std::pair<std::size_t, std::size_t> TextRows::bytesOf(std::size_t i) const {
+  const std::size_t start = rowStart(i);
+  return {start, rowAt(start).first};
+}
+
+CopiedText TextRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  CopiedText copy;
+  std::size_t at = rowStart(first);
+  for (std::size_t i = first; i <= last && i < rows_; ++i) {
+    const auto [end, next] = rowAt(at);
+    if (i > first && at > 0 && bytes_[at - 1] == '\n' && !Append(copy, "\n", limit)) return copy;
+    const std::string_view line(reinterpret_cast<const char*>(bytes_.data()) + at, end - at);
+    const std::string text = encoding_ == TextEncoding::kCp1251 ? lod::Cp1251ToUtf8(line) : std::string(line);
+    if (!Append(copy, text, limit)) return copy;
+    at = next;
+  }
+  return copy;
+}
+
 std::string TextRows::row(std::size_t i) const {
   const std::size_t start = rowStart(i);
   const std::size_t end = rowAt(start).first;
@@ -84,6 +118,13 @@ std::string TextRows::row(std::size_t i) const {
     if (!Continuation(c) || encoding_ == TextEncoding::kCp1251) ++column;
   }
   return text;
+}
+
+CopiedText HexRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  CopiedText copy;
+  for (std::size_t i = first; i <= last && i < rowCount(); ++i)
+    if ((i > first && !Append(copy, "\n", limit)) || !Append(copy, row(i), limit)) break;
+  return copy;
 }
 
 std::string HexRows::row(std::size_t i) const {
