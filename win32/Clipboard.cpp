@@ -85,7 +85,7 @@ void PutPicture(HWND owner, const std::uint32_t* pixels, int width, int height) 
   v5.bV5GreenMask = 0x0000ff00;
   v5.bV5BlueMask = 0x000000ff;
   v5.bV5AlphaMask = 0xff000000;
-  v5.bV5CSType = LCS_sRGB;
+  v5.bV5CSType = 0x73524742;  // LCS_sRGB, 'sRGB'
   v5.bV5Intent = LCS_GM_IMAGES;
   Put(CF_DIBV5, sizeof v5 + bytes, [&](unsigned char* p) {
     std::memcpy(p, &v5, sizeof v5);
