@@ -77,6 +77,7 @@ enum class Command {
   kSelectToLast,
   kSelectAll,
   kCopy,
+  kWrapLines,  // a text's long rows wrapped at the pane's width, or not: no key
 };
 
 // The command of `key` pressed with exactly `modifiers` at `place`.

@@ -627,6 +627,74 @@ TEST(PreviewPaneTest, ACopyStopsAtSixteenMebibytes) {
   EXPECT_NE(static_cast<unsigned char>(text[copy.text.size()]) & 0xc0, 0x80);  // a letter's start
 }
 
+// Wrapped at a width in characters: a Cyrillic letter of two bytes is one,
+// a line breaks after its last space that fits, or between two characters;
+// an empty row is a line.
+TEST(PreviewPaneTest, WrappedRowsBreakAtTheWidthInCharacters) {
+  const std::string text = "жжж жж жжжж\n\nabcdefghij\ta\n";
+  const window::TextRows rows(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                              window::TextEncoding::kUtf8);
+  const struct {
+    std::size_t columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {80, {"жжж жж жжжж", "", "abcdefghij      a"}},
+      {7, {"жжж жж ", "жжжж", "", "abcdefg", "hij    ", "  a"}},
+      {3, {"жжж", " ", "жж ", "жжж", "ж", "", "abc", "def", "ghi", "j  ", "   ", " a"}},
+      {0, {"ж", "ж", "ж", " ", "ж", "ж", " ", "ж", "ж", "ж", "ж", "", "a", "b", "c", "d", "e", "f", "g", "h", "i",
+           "j", " ", " ", " ", " ", " ", " ", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const window::WrappedRows wrapped(rows, c.columns);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < wrapped.rowCount(); ++i) lines.push_back(wrapped.row(i));
+    EXPECT_EQ(lines, c.lines);
+  }
+  const window::WrappedRows wrapped(rows, 7);
+  EXPECT_EQ(wrapped.sourceRow(1), 0u);
+  EXPECT_EQ(wrapped.sourceRow(2), 1u);
+  EXPECT_EQ(wrapped.firstLineOf(2), 3u);
+  // A copy takes the whole rows of the lines.
+  EXPECT_EQ(wrapped.copied(1, 4).text, "жжж жж жжжж\n\nabcdefghij\ta");
+}
+
+// The pane wraps a text at its width, again when the width changes, keeping
+// the current row; hex is never wrapped.
+TEST(PreviewPaneTest, TheLineWrapFollowsThePane) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += std::string(100, 'a') + "\n";
+  const window::TextRows rows(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                              window::TextEncoding::kUtf8);
+  ScriptedPane face;
+  PreviewPane pane = PreviewPane::Rows(face, Shown::kText, rows);
+  pane.setCell(8, 16);
+  pane.setPage(400 + 8, 160);  // 50 characters between the margins
+  pane.rowsDrawn(800);
+  for (int i = 0; i < 5; ++i) pane.key(Key::kDown, keys::kNone);
+  EXPECT_FALSE(pane.wrapped());
+  EXPECT_TRUE(pane.run(keys::Command::kWrapLines));
+  EXPECT_TRUE(pane.wrapped());
+  EXPECT_EQ(pane.rowCount(), 40u);
+  EXPECT_EQ(pane.currentRow(), 10u);  // the first line of row 5
+  EXPECT_EQ(pane.row(10), std::string(50, 'a'));
+  EXPECT_EQ(pane.contentWidth(), 8);  // measured afresh: nothing to scroll across
+  pane.setPage(200 + 8, 160);  // 25 characters
+  EXPECT_EQ(pane.rowCount(), 80u);
+  EXPECT_EQ(pane.currentRow(), 20u);
+  pane.key(Key::kDown, keys::kNone);
+  pane.key(Key::kC, kCtrl);
+  EXPECT_EQ(face.copies.back(), std::string(100, 'a'));  // its whole row
+  EXPECT_TRUE(pane.run(keys::Command::kWrapLines));
+  EXPECT_EQ(pane.rowCount(), 20u);
+  EXPECT_EQ(pane.currentRow(), 5u);
+
+  const window::HexRows hex(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+  PreviewPane hexPane = PreviewPane::Rows(face, Shown::kHex, hex);
+  EXPECT_FALSE(hexPane.run(keys::Command::kWrapLines));
+  EXPECT_FALSE(hexPane.wrapped());
+}
+
 TEST(PreviewPaneTest, WhatAPreviewIsShownAs) {
   using window::ContentKind;
   const struct {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,35 @@ PreviewPane PreviewPane::Picture(PaneView& view, int width, int height) {
 PreviewPane PreviewPane::Rows(PaneView& view, Shown shown, const PaneRows& rows) {
   PreviewPane pane(view, shown == Shown::kImage ? Shown::kHex : shown, 0, 0);
   pane.rows_ = &rows;
+  if (pane.shown_ == Shown::kText) pane.text_ = dynamic_cast<const TextRows*>(&rows);
   return pane;
+}
+
+std::size_t PreviewPane::wrapColumns() const {
+  return static_cast<std::size_t>(std::max(1LL, (pageX_ - 2 * margin()) / cellX_));
+}
+
+void PreviewPane::setWrapped(bool wrap) {
+  if (text_ == nullptr || wrap == wrapped()) return;
+  rewrap(wrap ? wrapColumns() : 0);
+  view_.showPlace();
+}
+
+void PreviewPane::rewrap(std::size_t columns) {
+  // Each place as a row of the text, then as a line of the new rows.
+  const auto toText = [&](std::size_t i) { return wrapped_ ? wrapped_->sourceRow(i) : i; };
+  const std::size_t rows = rowCount();
+  const std::size_t current = rows > 0 ? toText(current_) : 0;
+  const std::size_t anchor = anchor_ != kNoAnchor ? toText(anchor_) : kNoAnchor;
+  const std::size_t top = rows > 0 ? toText(static_cast<std::size_t>(std::min<long long>(y_, rows - 1))) : 0;
+  wrapped_.reset();
+  if (columns > 0) wrapped_ = std::make_unique<WrappedRows>(*text_, columns);
+  const auto toLine = [&](std::size_t row) { return wrapped_ ? wrapped_->firstLineOf(row) : row; };
+  current_ = toLine(current);
+  anchor_ = anchor != kNoAnchor ? toLine(anchor) : kNoAnchor;
+  // Rows are measured afresh: wrapped ones are no wider than the page.
+  widestDrawn_ = widestOnScreen_ = 0;
+  moveTo(0, static_cast<long long>(toLine(top)));
 }
 
 int PreviewPane::scaled(int length) const { return (length * dpi_ + 48) / 96; }
@@ -119,6 +148,7 @@ void PreviewPane::setPage(long long width, long long height) {
   pageKnown_ = true;
   const int percent = zoomPercent();
   if (fit_) fit();
+  if (wrapped_ && wrapped_->columns() != wrapColumns()) rewrap(wrapColumns());
   moveTo(x_, y_);
   view_.showPlace();
   if (zoomPercent() != percent) view_.showStatus();
@@ -129,6 +159,7 @@ void PreviewPane::setCell(int width, int height) {
   if (std::max(1, width) != cellX_ || std::max(1, height) != cellY_) widestDrawn_ = widestOnScreen_ = 0;
   cellX_ = std::max(1, width);
   cellY_ = std::max(1, height);
+  if (wrapped_ && wrapped_->columns() != wrapColumns()) rewrap(wrapColumns());
   moveTo(x_, y_);
   view_.showPlace();
 }
@@ -237,6 +268,10 @@ bool PreviewPane::run(keys::Command command) {
     case Command::kCopy:
       copy();
       return true;
+    case Command::kWrapLines:
+      if (!canWrap()) return false;
+      setWrapped(!wrapped());
+      return true;
     case Command::kZoomIn:
     case Command::kZoomOut:
       if (!picture) return false;
@@ -285,7 +320,7 @@ void PreviewPane::copy() {
     return;
   }
   if (rowCount() == 0) return;
-  const CopiedText copied = rows_->copied(selectionFirst(), selectionLast());
+  const CopiedText copied = rows()->copied(selectionFirst(), selectionLast());
   view_.copyText(copied.text);
   setNote(copied.cut);
 }

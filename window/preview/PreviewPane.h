@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "window/Keys.h"
@@ -80,6 +81,7 @@ class PreviewPane {
   static PreviewPane Picture(PaneView& view, int width, int height);
   // The rows of a text or hex dump, kept by the caller while the pane
   // lives. How wide they are is learnt as they are drawn (rowsDrawn()).
+  // A text's rows (TextRows) may be wrapped.
   static PreviewPane Rows(PaneView& view, Shown shown, const PaneRows& rows);
 
   // The face's measures: its pixels per inch (96 until told), the inside of
@@ -119,15 +121,22 @@ class PreviewPane {
   void scrollLines(bool vertical, long long lines);
   void scrollPages(bool vertical, long long pages);
 
+  // A text's long rows wrapped at the pane's width (previewform::kWrapLines,
+  // keys::Command::kWrapLines toggles it), or not. The current row, the
+  // selection and the top row on screen stay on the rows they were on.
+  bool canWrap() const { return shown_ == Shown::kText; }
+  bool wrapped() const { return wrapped_ != nullptr; }
+  void setWrapped(bool wrap);
+
   // The zoom to carry over to the next picture shown in the same window,
   // and taking it there: fit stays fit, else the factor.
   ZoomState zoomState() const;
   void setZoomState(const ZoomState& state);
 
   Shown shown() const { return shown_; }
-  std::size_t rowCount() const { return rows_ != nullptr ? rows_->rowCount() : 0; }
-  // Row `i` (< rowCount()) as drawn.
-  std::string row(std::size_t i) const { return rows_->row(i); }
+  std::size_t rowCount() const { return rows() != nullptr ? rows()->rowCount() : 0; }
+  // Row `i` (< rowCount()) as drawn: a line of a wrapped row when wrapped.
+  std::string row(std::size_t i) const { return rows()->row(i); }
   // The current row (0 with no rows), and the selected rows, first and
   // last, when some are selected.
   std::size_t currentRow() const { return current_; }
@@ -182,10 +191,18 @@ class PreviewPane {
   void moveCurrent(long long row, bool extend);
   void copy();
   void setNote(bool copyCut);
+  const PaneRows* rows() const { return wrapped_ ? wrapped_.get() : rows_; }
+  // The columns a wrapped line may take in the page.
+  std::size_t wrapColumns() const;
+  // Wraps the rows again at `columns` (none: unwrapped), keeping the rows
+  // that were current, selected and on top.
+  void rewrap(std::size_t columns);
 
   PaneView& view_;
   Shown shown_;
   const PaneRows* rows_ = nullptr;
+  const TextRows* text_ = nullptr;  // rows_, when they are a text's
+  std::unique_ptr<WrappedRows> wrapped_;
   long long width_, height_;  // the picture's pixels; for rows 0 and their count
   long long widestDrawn_ = 0, widestOnScreen_ = 0;  // rows' text, in pixels
   int dpi_ = 96;

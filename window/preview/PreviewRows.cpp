@@ -127,6 +127,52 @@ CopiedText HexRows::copied(std::size_t first, std::size_t last, std::size_t limi
   return copy;
 }
 
+WrappedRows::WrappedRows(const TextRows& rows, std::size_t columns) : rows_(rows), columns_(std::max<std::size_t>(1, columns)) {
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    const std::string text = rows.row(r);
+    std::size_t start = 0;
+    lines_.push_back({r, 0});
+    // Walk the characters; a line full, break after its last space or here.
+    std::size_t count = 0, lastSpace = std::string::npos;
+    for (std::size_t k = start; k < text.size(); ++k) {
+      if (Continuation(static_cast<unsigned char>(text[k]))) continue;
+      if (count == columns_) {
+        const std::size_t cut = lastSpace != std::string::npos ? lastSpace + 1 : k;
+        lines_.push_back({r, cut});
+        start = cut;
+        count = 0;
+        lastSpace = std::string::npos;
+        for (std::size_t j = cut; j < k; ++j)
+          if (!Continuation(static_cast<unsigned char>(text[j]))) ++count;
+      }
+      if (text[k] == ' ') lastSpace = k;
+      ++count;
+    }
+  }
+}
+
+std::pair<std::size_t, std::size_t> WrappedRows::bytesOf(std::size_t i) const {
+  const std::size_t end = i + 1 < lines_.size() && lines_[i + 1].row == lines_[i].row
+                              ? lines_[i + 1].start
+                              : rows_.row(lines_[i].row).size();
+  return {lines_[i].start, end};
+}
+
+std::string WrappedRows::row(std::size_t i) const {
+  const auto [start, end] = bytesOf(i);
+  return rows_.row(lines_[i].row).substr(start, end - start);
+}
+
+std::size_t WrappedRows::firstLineOf(std::size_t row) const {
+  const auto at = std::lower_bound(lines_.begin(), lines_.end(), row,
+                                   [](const Line& line, std::size_t r) { return line.row < r; });
+  return static_cast<std::size_t>(at - lines_.begin());
+}
+
+CopiedText WrappedRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  return rows_.copied(lines_[first].row, lines_[last].row, limit);
+}
+
 std::string HexRows::row(std::size_t i) const {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const std::size_t at = i * kBytesPerRow;

@@ -77,6 +77,33 @@ class TextRows : public PaneRows {
   mutable std::size_t lastStart_ = 0;
 };
 
+// A text's rows wrapped at a width of `columns` characters (a tab already
+// spread into spaces, a Cyrillic letter of UTF-8 one character): each drawn
+// line is a range of bytes of one row as drawn, broken after the last space
+// that fits, or between two characters where no space does. Ctrl+C on
+// drawn lines copies the whole rows they belong to. Keeps a view of `rows`.
+class WrappedRows : public PaneRows {
+ public:
+  WrappedRows(const TextRows& rows, std::size_t columns);
+  std::size_t rowCount() const override { return lines_.size(); }
+  std::string row(std::size_t i) const override;
+  CopiedText copied(std::size_t first, std::size_t last, std::size_t limit = kMaxCopyBytes) const override;
+  std::size_t columns() const { return columns_; }
+  // The row drawn line `i` belongs to, and the first line drawn of row `row`.
+  std::size_t sourceRow(std::size_t i) const { return lines_[i].row; }
+  std::size_t firstLineOf(std::size_t row) const;
+  // The bytes of row sourceRow(i), as drawn, that line `i` shows.
+  std::pair<std::size_t, std::size_t> bytesOf(std::size_t i) const;
+
+ private:
+  struct Line {
+    std::size_t row, start;  // its row, and where it starts in the row as drawn
+  };
+  const TextRows& rows_;
+  std::size_t columns_;
+  std::vector<Line> lines_;
+};
+
 // Sixteen bytes a row: "00000010  4C 4F 44 00 ... 00  LOD.", the offset in
 // hex, the bytes in hex with a gap after the eighth, and the bytes read in
 // code page 1251, control characters shown as '.'.
