@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -25,6 +26,9 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   PreviewPaneWidget(window::Shown shown, const window::PaneRows& rows, QWidget* parent = nullptr);
 
   const window::PreviewPane& place() const { return *pane_; }
+  // "Переносить строки", checkable, for a text (null otherwise); on the
+  // pane's context menu until the window has a menu of its own.
+  QAction* wrapAction() const { return wrap_; }
   // The zoom to carry to the next picture of the same window, and taking it.
   window::ZoomState zoomState() const { return pane_->zoomState(); }
   void setZoomState(const window::ZoomState& state) { pane_->setZoomState(state); }
@@ -73,6 +77,7 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
 
   QImage image_;
   QPixmap checker_;  // one tile of the checkerboard
+  QAction* wrap_ = nullptr;
   std::optional<window::PreviewPane> pane_;
   bool showing_ = false;  // the bars are being set from the pane
 };

@@ -306,6 +306,10 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (GetCapture() == pane) ReleaseCapture();
       return 0;
+    case WM_CONTEXTMENU:
+      if (!view_->canWrap()) break;
+      OnContextMenu(lp);
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(pane, nullptr, FALSE);  // the focus rectangle
@@ -373,6 +377,20 @@ void PreviewWindow::OnScroll(int bar, int code) {
 
 bool PreviewWindow::OnKey(WPARAM key) {
   return view_->key(keyinput::KeyOf(key), keyinput::Held());
+}
+
+void PreviewWindow::OnContextMenu(LPARAM screenPoint) {
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  if (at.x == -1 && at.y == -1) {
+    at = {0, 0};
+    ClientToScreen(pane_, &at);
+  }
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING | (pane().wrapped() ? MF_CHECKED : MF_UNCHECKED), 1,
+              Widen(previewform::kWrapLines).c_str());
+  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, pane_, nullptr);
+  DestroyMenu(menu);
+  if (chosen == 1) view_->run(keys::Command::kWrapLines);
 }
 
 void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint) {

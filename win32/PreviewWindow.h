@@ -59,6 +59,9 @@ class PreviewWindow : private window::PaneView {
   // The zoom to carry to the next picture of the same window, and taking it.
   window::ZoomState zoomState() const { return pane().zoomState(); }
   void setZoomState(const window::ZoomState& state) { view_->setZoomState(state); }
+  // "Переносить строки" for a text: its rows wrapped at the pane's width,
+  // or not; also on the pane's context menu.
+  void SetWrapped(bool wrap) { view_->setWrapped(wrap); }
 
  private:
   // The window procedures find the object, kept in the window at
@@ -86,6 +89,8 @@ class PreviewWindow : private window::PaneView {
   // The widest of the rows on screen, drawn into `dc` with the rows' font.
   long long WidestOnScreen(HDC dc, const RECT& client) const;
   bool OnKey(WPARAM key);
+  // The pane's menu at `screenPoint` (-1, -1: from the keyboard).
+  void OnContextMenu(LPARAM screenPoint);
   void OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint);
   void OnScroll(int bar, int code);
   void UpdateBars();

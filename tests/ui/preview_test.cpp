@@ -472,6 +472,21 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   SystemKey(p, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(clipboard->text(), QStringLiteral("вторая\nthird"));
   rows->grab();  // drawn with a selection
+  // "Переносить строки", a text's command: rows as wide as the pane.
+  QAction* wrap = rows->wrapAction();
+  QVERIFY(wrap && wrap->isCheckable());
+  QCOMPARE(wrap->text(), QStringLiteral("Переносить строки"));
+  QVERIFY(rows->actions().contains(wrap));
+  wrap->trigger();
+  QVERIFY(rows->place().wrapped());
+  QCOMPARE(rows->rowCount(), std::size_t{3});  // short rows stay whole
+  QCOMPARE(rows->currentRow(), std::size_t{2});
+  p->resize(60, p->height());
+  QTRY_VERIFY(rows->rowCount() > 3);
+  rows->grab();
+  QVERIFY(rows->horizontalScrollBar()->maximum() == 0);
+  wrap->trigger();
+  QCOMPARE(rows->rowCount(), std::size_t{3});
 
   QVERIFY(dialogs_.log.empty());
 }

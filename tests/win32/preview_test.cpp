@@ -435,7 +435,7 @@ TEST_F(PreviewTest, ALargePictureOpensFittedWithItsFactorShown) {
 // 1:1 with its alpha.
 TEST_F(PreviewTest, CtrlCCopiesRowsAndPictures) {
   load(LodBuilder()
-           .Add("lines.txt", "first\tone\nвторая\r\nthird\n")
+           .Add("lines.txt", "first\tone\nвторая\r\nthird, the longest line of them\n")
            .Add("alpha.png", Png1x1(std::string("\x10\x20\x30\x80", 4))));
   PreviewWindow* text = f3({0});
   ASSERT_NE(text, nullptr);
@@ -460,7 +460,7 @@ TEST_F(PreviewTest, CtrlCCopiesRowsAndPictures) {
   CtrlKey('A');
   CtrlKey('C');
   Pump(form);
-  EXPECT_EQ(clipboardText(), L"first\tone\r\nвторая\r\nthird");
+  EXPECT_EQ(clipboardText(), L"first\tone\r\nвторая\r\nthird, the longest line of them");
   // A click chooses a row, a drag selects down to the row under the mouse.
   TEXTMETRICW tm{};
   HDC dc = GetDC(text->Pane());
@@ -476,7 +476,19 @@ TEST_F(PreviewTest, CtrlCCopiesRowsAndPictures) {
   EXPECT_EQ(text->place().selectionFirst(), 1u);
   CtrlKey('C');
   Pump(form);
-  EXPECT_EQ(clipboardText(), L"вторая\r\nthird");
+  EXPECT_EQ(clipboardText(), L"вторая\r\nthird, the longest line of them");
+  // "Переносить строки": rows wrapped at the pane's width, drawn so.
+  text->SetWrapped(true);
+  EXPECT_TRUE(text->place().wrapped());
+  EXPECT_EQ(text->rowCount(), 3u);
+  SetWindowPos(text->Handle(), nullptr, 0, 0, 120, 300, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(form);
+  UpdateWindow(text->Pane());
+  EXPECT_GT(text->rowCount(), 3u);
+  EXPECT_EQ(text->rowsWidth(), text->place().contentWidth());
+  EXPECT_LE(text->place().contentWidth(), text->place().pageWidth());
+  text->SetWrapped(false);
+  EXPECT_EQ(text->rowCount(), 3u);
 
   PreviewWindow* picture = f3({1});
   ASSERT_NE(picture, nullptr);
