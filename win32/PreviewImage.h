@@ -20,9 +20,9 @@ class PreviewImage {
   // take the content for an image (so that a size it refused is never
   // decoded), when its decode, WIC's copies included, would take more than
   // the bound (window/preview/DecodeNeed.h), or when the decoder refuses the
-  // data. Pixels are 0xAARRGGBB,
-  // premultiplied by their alpha. Needs COM on the calling thread for every format but
-  // PCX. Throws std::bad_alloc only when the pixels cannot be had.
+  // data. Pixels are 0xAARRGGBB, premultiplied by their alpha. Needs COM on
+  // the calling thread for every format but PCX. Throws std::bad_alloc only
+  // when the pixels cannot be had.
   static PreviewImage Decode(const window::Preview& preview);
 
   explicit operator bool() const { return bitmap_ != nullptr; }
