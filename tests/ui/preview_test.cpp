@@ -433,7 +433,7 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   QImage alpha(3, 2, QImage::Format_ARGB32);
   alpha.fill(qRgba(10, 20, 30, 128));
   open(LodBuilder()
-           .Add("lines.txt", "first\tone\nвторая\r\nthird\n")
+           .Add("lines.txt", "first\tone\nвторая\r\nthird, the longest line of them\n")
            .Add("alpha.png", Encoded(alpha, "png")));
   QClipboard* clipboard = QGuiApplication::clipboard();
   PreviewWindow* picture = previewRow(1);
@@ -458,7 +458,7 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   QCOMPARE(clipboard->text(), QStringLiteral("first\tone\nвторая"));
   SystemKey(p, Qt::Key_A, Qt::ControlModifier);
   SystemKey(p, Qt::Key_C, Qt::ControlModifier);
-  QCOMPARE(clipboard->text(), QStringLiteral("first\tone\nвторая\nthird"));
+  QCOMPARE(clipboard->text(), QStringLiteral("first\tone\nвторая\nthird, the longest line of them"));
   // A click on the second row, a drag to the third.
   const int h = rows->fontMetrics().height();
   QWidget* viewport = rows->viewport();
@@ -470,7 +470,7 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   QCOMPARE(rows->currentRow(), std::size_t{2});
   QCOMPARE(rows->place().selectionFirst(), std::size_t{1});
   SystemKey(p, Qt::Key_C, Qt::ControlModifier);
-  QCOMPARE(clipboard->text(), QStringLiteral("вторая\nthird"));
+  QCOMPARE(clipboard->text(), QStringLiteral("вторая\nthird, the longest line of them"));
   rows->grab();  // drawn with a selection
   // "Переносить строки", a text's command: rows as wide as the pane.
   QAction* wrap = rows->wrapAction();
@@ -481,7 +481,7 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   QVERIFY(rows->place().wrapped());
   QCOMPARE(rows->rowCount(), std::size_t{3});  // short rows stay whole
   QCOMPARE(rows->currentRow(), std::size_t{2});
-  p->resize(60, p->height());
+  p->resize(200, p->height());
   QTRY_VERIFY(rows->rowCount() > 3);
   rows->grab();
   QVERIFY(rows->horizontalScrollBar()->maximum() == 0);

@@ -481,7 +481,7 @@ TEST_F(PreviewTest, CtrlCCopiesRowsAndPictures) {
   text->SetWrapped(true);
   EXPECT_TRUE(text->place().wrapped());
   EXPECT_EQ(text->rowCount(), 3u);
-  SetWindowPos(text->Handle(), nullptr, 0, 0, 120, 300, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(text->Handle(), nullptr, 0, 0, 220, 300, SWP_NOMOVE | SWP_NOZORDER);
   Pump(form);
   UpdateWindow(text->Pane());
   EXPECT_GT(text->rowCount(), 3u);

@@ -685,6 +685,10 @@ TEST(PreviewPaneTest, TheLineWrapFollowsThePane) {
   pane.key(Key::kDown, keys::kNone);
   pane.key(Key::kC, kCtrl);
   EXPECT_EQ(face.copies.back(), std::string(100, 'a'));  // its whole row
+  pane.setPage(40, 160);  // too narrow: lines of 16, clipped
+  EXPECT_EQ(pane.rowCount(), 20u * 7);
+  EXPECT_EQ(pane.currentRow(), 7u * 5);  // row 5 still
+  pane.setPage(200 + 8, 160);
   EXPECT_TRUE(pane.run(keys::Command::kWrapLines));
   EXPECT_EQ(pane.rowCount(), 20u);
   EXPECT_EQ(pane.currentRow(), 5u);

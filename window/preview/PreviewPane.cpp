@@ -16,6 +16,8 @@ namespace {
 // Further than any content goes: Ctrl+End's place before it is held.
 constexpr long long kFar = LLONG_MAX / 4;
 constexpr int kZoomSteps = static_cast<int>(std::size(kZoomEighths));
+// The fewest characters a wrapped line is given.
+constexpr long long kMinWrapColumns = 16;
 
 // v * num / den, rounded down, without overflow of the product.
 long long Scaled(long long v, long long num, long long den) {
@@ -54,7 +56,10 @@ PreviewPane PreviewPane::Rows(PaneView& view, Shown shown, const PaneRows& rows)
 }
 
 std::size_t PreviewPane::wrapColumns() const {
-  return static_cast<std::size_t>(std::max(1LL, (pageX_ - 2 * margin()) / cellX_));
+  // A pane narrower than kMinWrapColumns clips its lines rather than make
+  // a line of every character or two (64 MiB of text, a line a byte, would
+  // index a gibibyte).
+  return static_cast<std::size_t>(std::max(kMinWrapColumns, (pageX_ - 2 * margin()) / cellX_));
 }
 
 void PreviewPane::setWrapped(bool wrap) {
