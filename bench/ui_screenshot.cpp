@@ -5,13 +5,19 @@
 // picture stepped on to the picture (Ctrl+Page Down).
 //
 //   ui_screenshot ARCHIVE-PATH READY-FILE [find|preview|stepped]
+//   ui_screenshot ARCHIVE-PATH PNG-FILE fit
 //
-// Writes READY-FILE once the windows are painted, then runs until killed.
-// Also takes the screen of the X server it runs on (any program's windows,
-// wine's too), cut to what is not black, where no other tool is at hand:
+// Writes READY-FILE once the windows are painted, then runs until killed;
+// with "fit", an archive of one picture larger than the preview, half of it
+// transparent, whose preview opens fitted: that window, as Qt draws it, goes
+// to PNG-FILE and the program ends. Also takes the screen of the X server it
+// runs on (any program's windows, wine's too), cut to what is not black,
+// where no other tool is at hand:
 //
 //   ui_screenshot --grab PNG-FILE
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +34,7 @@
 #include "ui/PreviewWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/Unit1.h"
+#include "window/preview/PreviewForm.h"
 
 namespace {
 
@@ -62,7 +69,21 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   app.setWindowIcon(QIcon(QStringLiteral(":/zorvik.png")));
 
-  lodtest::WriteFile(argv[1], bench::ScreenshotArchive());
+  const std::string extra = argc > 3 ? argv[3] : "";
+  if (extra == "fit") {
+    // A map of 1280 x 800: bands of colour, its right half fading out.
+    QImage map(1280, 800, QImage::Format_ARGB32);
+    for (int y = 0; y < map.height(); ++y)
+      for (int x = 0; x < map.width(); ++x)
+        map.setPixel(x, y, qRgba(40 + x / 8, 90 + y * 3 / 20, 160, x < 640 ? 255 : 255 - (x - 640) * 255 / 640));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    map.save(&buffer, "PNG");
+    lodtest::WriteFile(argv[1], lodtest::LodBuilder().Add("map.png", png.toStdString()).Build() + std::string(64, '\0'));
+  } else {
+    lodtest::WriteFile(argv[1], bench::ScreenshotArchive());
+  }
 
   TForm1 form(dialogs);
   Form1 = &form;
@@ -73,7 +94,19 @@ int main(int argc, char** argv) {
   form.ListView1->setCurrentIndex(row);
   form.ListView1->setFocus();
 
-  const std::string extra = argc > 3 ? argv[3] : "";
+  if (extra == "fit") {
+    form.ListView1->setCurrentIndex(form.ListView1->model()->index(0, 0));
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(form.ListView1, &f3);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QTimer::singleShot(1000, [out] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(previewform::kWindowName) && w->isVisible())
+          w->grab().save(out, "PNG");
+      QApplication::quit();
+    });
+    return app.exec();
+  }
   if (extra == "preview" || extra == "stepped") {
     const int first = extra == "preview" ? bench::kPictureRow : bench::kPictureRow - 1;
     form.ListView1->setCurrentIndex(form.ListView1->model()->index(first, 0));

@@ -11,11 +11,19 @@
 //                            message loop (for docs/screenshot-windows.png);
 //                            with "find" the dialog "Найти" having found
 //                            "bmp", with "preview" a look at a picture
+//   ui_win32 fit ARCHIVE PNG  an archive of one picture larger than the
+//                            preview, half of it fading out, whose preview
+//                            opens fitted: that window as drawn goes to PNG
+//                            (docs/images/preview-fit-win32.png)
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
+#include <wincodec.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -24,11 +32,13 @@
 
 #include "archive/catalog.h"
 #include "archive/codepage.h"
+#include "archive/io/utf8.h"
 #include "bench/screenshot_archive.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
 #include "win32/FindDialog.h"
 #include "win32/Layout.h"
+#include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
 #include "window/Dialogs.h"
 #include "window/Find.h"
@@ -193,6 +203,101 @@ int Show(const std::string& path, const std::string& extra) {
   return RunMessageLoop(form);
 }
 
+// A PNG of `width` x `height` 8-bit RGBA pixels, `pixel(x, y)` as 0xAARRGGBB.
+std::string Png(int width, int height, const std::function<std::uint32_t(int, int)>& pixel) {
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixel(x, y);
+      raw += {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p), static_cast<char>(p >> 24)};
+    }
+  }
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  packed.resize(n);
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(static_cast<std::uint32_t>(crc));
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5)) +
+         chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// The window `hwnd` as drawn, through WIC's PNG encoder, to `path`.
+bool SavePng(HWND hwnd, const std::wstring& path) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetWindowDC(hwnd);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  BitBlt(dc, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(hwnd, screen);
+  for (int i = 0; i < w * h; ++i) static_cast<std::uint32_t*>(bits)[i] |= 0xff000000u;
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+  const bool ok =
+      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+      SUCCEEDED(frame->SetSize(w, h)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+      SUCCEEDED(frame->WritePixels(h, w * 4, w * h * 4, static_cast<BYTE*>(bits))) &&
+      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  for (IUnknown* u : std::initializer_list<IUnknown*>{frame, encoder, stream, factory})
+    if (u != nullptr) u->Release();
+  DeleteObject(bitmap);
+  return ok;
+}
+
+int Fit(const std::string& path, const std::wstring& out) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // A map of 1280 x 800: bands of colour, its right half fading out.
+  const std::string png = Png(1280, 800, [](int x, int y) {
+    const std::uint32_t a = x < 640 ? 255 : 255 - (x - 640) * 255 / 640;
+    return a << 24 | static_cast<std::uint32_t>(40 + x / 8) << 16 | static_cast<std::uint32_t>(90 + y * 3 / 20) << 8 | 160u;
+  });
+  lodtest::WriteFile(path, lodtest::LodBuilder().Add("map.png", png).Build() + std::string(64, '\0'));
+  FixedDialogs dialogs;
+  TForm1 form(GetModuleHandleW(nullptr), dialogs);
+  ShowWindow(form.Handle(), SW_SHOW);
+  form.OpenArchive(path);
+  HWND list = form.Control(layout::kListView1);
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SetFocus(list);
+  form.Behaviour().preview();
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    Sleep(50);
+  }
+  HWND preview = GetForegroundWindow();
+  if (form.Previews().Find(preview) == nullptr) return 1;
+  UpdateWindow(preview);
+  return SavePng(preview, out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +309,7 @@ int main(int argc, char** argv) {
   if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000, false);
   if (mode == "find") return Bench(argv[2], 0, true);
   if (mode == "show") return Show(argv[2], argc > 3 ? argv[3] : "");
-  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview|stepped]\n");
+  if (mode == "fit" && argc > 3) return Fit(argv[2], lod::io::Widen(argv[3]));
+  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview|stepped] | fit ARCHIVE PNG\n");
   return 2;
 }

@@ -25,6 +25,10 @@ keys::Key KeyOf(const QKeyEvent& press) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: return Key::kPlus;
     case Qt::Key_Minus: return Key::kMinus;
+    case Qt::Key_A: return Key::kA;
+    case Qt::Key_C: return Key::kC;
+    case Qt::Key_0: return Key::kDigit0;
+    case Qt::Key_9: return Key::kDigit9;
     default: return Key::kOther;
   }
 }

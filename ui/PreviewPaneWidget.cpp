@@ -1,6 +1,8 @@
 #include "ui/PreviewPaneWidget.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -11,6 +13,7 @@
 #include <climits>
 
 #include "ui/KeyInput.h"
+#include "window/preview/PreviewForm.h"
 
 namespace {
 
@@ -22,15 +25,33 @@ int Bar(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, INT_M
 PreviewPaneWidget::PreviewPaneWidget(QImage image, QWidget* parent, window::ZoomState zoom)
     : QAbstractScrollArea(parent), image_(std::move(image)) {
   pane_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height(), zoom));
+  // Qt's pixels are those of 96 dpi.
+  const int square = previewform::kCheckerSquare;
+  checker_ = QPixmap(2 * square, 2 * square);
+  checker_.fill(QColor::fromRgb(previewform::kCheckerLight));
+  QPainter tile(&checker_);
+  tile.fillRect(square, 0, square, square, QColor::fromRgb(previewform::kCheckerDark));
+  tile.fillRect(0, square, square, square, QColor::fromRgb(previewform::kCheckerDark));
   setUp();
 }
 
-PreviewPaneWidget::PreviewPaneWidget(window::Shown shown, std::size_t rows,
-                                     std::function<QString(std::size_t)> text, QWidget* parent)
-    : QAbstractScrollArea(parent), text_(std::move(text)) {
+PreviewPaneWidget::PreviewPaneWidget(window::Shown shown, const window::PaneRows& rows, QWidget* parent)
+    : QAbstractScrollArea(parent) {
   pane_.emplace(window::PreviewPane::Rows(*this, shown, rows));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  if (pane_->canWrap()) {
+    wrap_ = new QAction(QString::fromUtf8(previewform::kWrapLines), this);
+    wrap_->setObjectName(QStringLiteral("wrapLines"));
+    wrap_->setCheckable(true);
+    connect(wrap_, &QAction::toggled, this, [this](bool on) { pane_->setWrapped(on); });
+    addAction(wrap_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
   setUp();
+}
+
+QString PreviewPaneWidget::statusLine(const std::string& status) const {
+  return QString::fromStdString(pane_->statusLine(status));
 }
 
 void PreviewPaneWidget::setUp() {
@@ -70,6 +91,14 @@ void PreviewPaneWidget::showPlace() {
 
 void PreviewPaneWidget::closePreview() { emit closeRequested(); }
 
+void PreviewPaneWidget::showStatus() { emit statusChanged(); }
+
+void PreviewPaneWidget::copyText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void PreviewPaneWidget::copyPicture() { QGuiApplication::clipboard()->setImage(image_); }
+
 void PreviewPaneWidget::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   pane_->setPage(viewport()->width(), viewport()->height());
@@ -83,6 +112,19 @@ void PreviewPaneWidget::changeEvent(QEvent* event) {
 void PreviewPaneWidget::keyPressEvent(QKeyEvent* event) {
   // Any other key goes on to the window.
   if (!pane_->key(keyinput::KeyOf(*event), keyinput::ModifiersOf(*event))) event->ignore();
+}
+
+void PreviewPaneWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  setFocus(Qt::MouseFocusReason);
+  const QPoint at = event->position().toPoint();
+  pane_->press({at.x(), at.y()}, (event->modifiers() & Qt::ShiftModifier) != 0);
+}
+
+void PreviewPaneWidget::mouseMoveEvent(QMouseEvent* event) {
+  if ((event->buttons() & Qt::LeftButton) == 0) return QAbstractScrollArea::mouseMoveEvent(event);
+  const QPoint at = event->position().toPoint();
+  pane_->drag({at.x(), at.y()});
 }
 
 void PreviewPaneWidget::wheelEvent(QWheelEvent* event) {
@@ -108,13 +150,18 @@ void PreviewPaneWidget::paintEvent(QPaintEvent* event) {
 void PreviewPaneWidget::paintImage(QPainter& painter, const QRect& exposed) {
   // Only the part on screen, taken from the image at its own scale.
   const window::PreviewPane& p = *pane_;
-  const QRectF whole(-static_cast<double>(p.x()), -static_cast<double>(p.y()),
+  const window::PanePoint origin = p.origin();
+  const QRectF whole(static_cast<double>(origin.x), static_cast<double>(origin.y),
                      static_cast<double>(p.contentWidth()), static_cast<double>(p.contentHeight()));
   const QRectF target = whole.intersected(QRectF(exposed));
   if (target.isEmpty()) return;
-  const double scale = p.zoomEighths() / 8.0;
-  const QRectF source((target.x() + p.x()) / scale, (target.y() + p.y()) / scale,
+  // Transparent pixels show the checkerboard, which moves with the picture.
+  painter.setBrushOrigin(whole.topLeft());
+  painter.fillRect(target, QBrush(checker_));
+  const double scale = p.scale();
+  const QRectF source((target.x() - origin.x) / scale, (target.y() - origin.y) / scale,
                       target.width() / scale, target.height() / scale);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1);
   painter.drawImage(target, image_, source);
 }
 
@@ -125,8 +172,26 @@ void PreviewPaneWidget::paintRows(QPainter& painter, const QRect& exposed) {
   const int ascent = fontMetrics().ascent();
   const int x = static_cast<int>(p.margin() - p.x());
   const std::size_t top = topRow();
-  for (int y = exposed.top() / h * h; y <= exposed.bottom() && top + y / h < p.rowCount(); y += h)
-    painter.drawText(x, y + ascent, text_(top + y / h));
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  for (int y = exposed.top() / h * h; y <= exposed.bottom() && top + y / h < p.rowCount(); y += h) {
+    const std::size_t row = top + y / h;
+    const QRect line(0, y, viewport()->width(), h);
+    if (p.isSelected(row)) {
+      painter.fillRect(line, palette().brush(group, QPalette::Highlight));
+      painter.setPen(palette().color(group, QPalette::HighlightedText));
+    } else {
+      painter.setPen(palette().color(group, QPalette::Text));
+    }
+    painter.drawText(x, y + ascent, text(row));
+    if (row == p.currentRow()) {
+      // The current row: a dotted frame, as a list draws its focused row.
+      painter.save();
+      painter.setPen(QPen(palette().color(group, p.isSelected(row) ? QPalette::HighlightedText : QPalette::Text),
+                          1, Qt::DotLine));
+      painter.drawRect(line.adjusted(0, 0, -1, -1));
+      painter.restore();
+    }
+  }
   // The pane learns how wide the rows on screen are once this paint is
   // over: a wider row widens the scroll bar's range, which must not change
   // while the view paints.
@@ -135,7 +200,7 @@ void PreviewPaneWidget::paintRows(QPainter& painter, const QRect& exposed) {
 }
 
 int PreviewPaneWidget::drawnWidth(std::size_t row) const {
-  return text_ ? fontMetrics().horizontalAdvance(text_(row)) : 0;
+  return pane_->shown() != window::Shown::kImage ? fontMetrics().horizontalAdvance(text(row)) : 0;
 }
 
 int PreviewPaneWidget::chromeWidth() const {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
 
 #include "ui/KeyInput.h"
 #include "ui/PreviewImage.h"
@@ -36,7 +37,8 @@ void PreviewWindow::showEntry(window::Preview preview) {
   if (preview_->kind.kind == window::ContentKind::kImage) {
     turns_.request();
     // Nothing of the last entry stays on screen under the new title.
-    setPane(new PreviewPaneWidget(window::Shown::kText, 0, [](std::size_t) { return QString(); }, this));
+    static const window::HexRows kNoRows{std::span<const unsigned char>()};
+    setPane(new PreviewPaneWidget(window::Shown::kHex, kNoRows, this));
     status_->setText(QString::fromUtf8(previewform::kReading));
     startDecode();
   } else {
@@ -89,10 +91,11 @@ void PreviewWindow::showContent(QImage picture) {
   const window::Preview& preview = *preview_;
   const window::Shown shown = window::ShownAs(preview, !picture.isNull());
   // The rows are made from the entry's bytes: the pane holds both.
-  const auto rowsPane = [&](auto rows) {
-    return new PreviewPaneWidget(
-        shown, rows->rowCount(),
-        [rows, held = preview_](std::size_t i) { return QString::fromStdString(rows->row(i)); }, this);
+  const auto rowsPane = [&](std::shared_ptr<const window::PaneRows> rows) {
+    auto* pane = new PreviewPaneWidget(shown, *rows, this);
+    pane->hold(std::shared_ptr<const void>(preview_));
+    pane->hold(std::move(rows));
+    return pane;
   };
   PreviewPaneWidget* pane = nullptr;
   if (shown == window::Shown::kImage) {
@@ -103,7 +106,7 @@ void PreviewWindow::showContent(QImage picture) {
     pane = rowsPane(std::make_shared<const window::HexRows>(preview.content.bytes));
   }
   setPane(pane);
-  status_->setText(QString::fromStdString(preview.status));
+  status_->setText(pane_->statusLine(preview.status));
   if (sized_) return;
   sized_ = true;
   // Qt's pixels are those of 96 dpi; a hex dump opens wide enough for its
@@ -128,6 +131,11 @@ void PreviewWindow::setPane(PreviewPaneWidget* pane) {
   pane_->setObjectName(previewform::kPaneName);
   pane_->setAccessibleName(windowTitle());
   connect(pane_, &PreviewPaneWidget::closeRequested, this, &QWidget::close);
+  connect(pane_, &PreviewPaneWidget::statusChanged, status_,
+          [this] {
+            // "Чтение..." stays until the picture is back.
+            if (!turns_.awaited()) status_->setText(pane_->statusLine(preview_->status));
+          });
   layout_->insertWidget(0, pane_);
   pane_->show();
   pane_->setFocus();

@@ -24,6 +24,12 @@ keys::Key KeyOf(WPARAM vk) {
     case VK_ADD: return Key::kPlus;
     case VK_OEM_MINUS:
     case VK_SUBTRACT: return Key::kMinus;
+    case 'A': return Key::kA;
+    case 'C': return Key::kC;
+    case '0':
+    case VK_NUMPAD0: return Key::kDigit0;
+    case '9':
+    case VK_NUMPAD9: return Key::kDigit9;
     default: return Key::kOther;
   }
 }

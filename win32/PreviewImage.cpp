@@ -45,17 +45,6 @@ bool MayBeTransparent(IWICImagingFactory* factory, const WICPixelFormatGUID& for
   return transparent != FALSE;
 }
 
-// Premultiplied pixels over white: each colour gains what the alpha leaves.
-void OverWhite(std::uint32_t* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = pixels[i];
-    const std::uint32_t rest = 255 - (p >> 24);
-    if (rest == 0) continue;
-    const auto add = [&](int shift) { return std::min<std::uint32_t>(((p >> shift) & 0xFF) + rest, 255) << shift; };
-    pixels[i] = 0xFF000000u | add(16) | add(8) | add(0);
-  }
-}
-
 }  // namespace
 
 PreviewImage PreviewImage::Decode(const window::Preview& preview, const std::atomic<bool>* stop) {
@@ -113,8 +102,8 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
   WICPixelFormatGUID format{};
   if (FAILED(frame->GetPixelFormat(&format))) return {};
   if (format == GUID_WICPixelFormat24bppBGR) return Opaque24(*frame, width, height);
-  // Opaque pixels need neither the premultiplying nor the pass that lays
-  // them over white.
+  // Opaque pixels need no premultiplying; transparent ones stay
+  // premultiplied, as AlphaBlend and the clipboard take them.
   const bool transparent = MayBeTransparent(factory.get(), format);
   ComPtr<IWICFormatConverter> converter;
   if (!Get(converter,
@@ -137,7 +126,6 @@ PreviewImage PreviewImage::DecodeWic(const window::Preview& preview) {
                                      static_cast<BYTE*>(bits) + static_cast<std::size_t>(top) * stride)))
       return {};
   }
-  if (transparent) OverWhite(static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(width) * height);
   return image;
 }
 

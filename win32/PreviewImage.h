@@ -22,9 +22,9 @@ class PreviewImage {
   // decoded), when its decode, WIC's copies included, would take more than
   // the bound (window/preview/DecodeNeed.h), or when the decoder refuses the
   // data, or when `stop` is given and set before our PCX decoder's next
-  // row. Transparent pixels are shown over white. Runs on any thread; needs
-  // COM on it for every format but PCX. Throws std::bad_alloc only when the
-  // pixels cannot be had.
+  // row. Pixels are 0xAARRGGBB, premultiplied by their alpha. Runs on any
+  // thread; needs COM on it for every format but PCX. Throws std::bad_alloc
+  // only when the pixels cannot be had.
   static PreviewImage Decode(const window::Preview& preview, const std::atomic<bool>* stop = nullptr);
 
   explicit operator bool() const { return bitmap_ != nullptr; }

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
+#include "win32/Clipboard.h"
 #include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
@@ -52,11 +55,51 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR 
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// True when some pixel of `image` is not wholly opaque.
+bool HasTransparency(const PreviewImage& image) {
+  DIBSECTION dib{};
+  if (GetObjectW(image.bitmap(), sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBits == nullptr) return false;
+  const auto* pixels = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+  const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+  return std::any_of(pixels, pixels + count, [](std::uint32_t p) { return (p >> 24) != 0xff; });
+}
+
+// A brush of one tile of the checkerboard, at `dpi`.
+HBRUSH CheckerBrush(int dpi) {
+  const int square = std::max(1, layout::Scale(previewform::kCheckerSquare, dpi));
+  const auto colour = [](unsigned rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); };
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP tile = CreateCompatibleBitmap(screen, 2 * square, 2 * square);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, tile);
+  const RECT whole{0, 0, 2 * square, 2 * square};
+  HBRUSH light = CreateSolidBrush(colour(previewform::kCheckerLight));
+  HBRUSH dark = CreateSolidBrush(colour(previewform::kCheckerDark));
+  FillRect(dc, &whole, light);
+  const RECT a{square, 0, 2 * square, square}, b{0, square, square, 2 * square};
+  FillRect(dc, &a, dark);
+  FillRect(dc, &b, dark);
+  DeleteObject(light);
+  DeleteObject(dark);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  HBRUSH brush = CreatePatternBrush(tile);
+  DeleteObject(tile);  // the brush keeps its own copy
+  return brush;
+}
+
+// The rows of a window that shows nothing yet.
+const window::PaneRows& NoRows() {
+  static const window::HexRows kNone{std::span<const unsigned char>()};
+  return kNone;
+}
+
 }  // namespace
 
 PreviewWindow::PreviewWindow(PreviewWindows& owner, HWND mainWindow, int dpi) : owner_(owner), dpi_(dpi) {
   // Nothing to show until Show() gives it an entry.
-  view_.emplace(window::PreviewPane::Rows(*this, Shown::kText, 0));
+  view_.emplace(window::PreviewPane::Rows(*this, Shown::kHex, NoRows()));
   view_->setDpi(dpi_);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterWindowClass(instance, kFrameClass, FrameProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
@@ -120,35 +163,36 @@ void PreviewWindow::ShowContent(PreviewImage image) {
     imageDc_.reset();
   }
   image_ = std::move(image);
-  row_ = nullptr;
+  transparent_ = false;
   const window::Preview& preview = *preview_;
   const bool reading = Decoding();
-  const window::Shown shown = reading ? Shown::kText : window::ShownAs(preview, static_cast<bool>(image_));
+  const window::Shown shown = reading ? Shown::kHex : window::ShownAs(preview, static_cast<bool>(image_));
   const std::span<const unsigned char> bytes(preview.content.bytes);
+  // The rows are made from the entry's bytes, which preview_ holds while
+  // they are shown.
+  std::unique_ptr<const window::PaneRows> rows;
   if (reading) {
-    view_.emplace(window::PreviewPane::Rows(*this, shown, 0));
+    view_.emplace(window::PreviewPane::Rows(*this, shown, NoRows()));
   } else if (shown == Shown::kImage) {
     view_.emplace(window::PreviewPane::Picture(*this, image_.width(), image_.height(), zoom_));
     imageDc_.reset(CreateCompatibleDC(nullptr));
     imageDcOld_ = SelectObject(imageDc_.get(), image_.bitmap());
+    transparent_ = HasTransparency(image_);
   } else {
-    // The rows are made from the entry's bytes: the rows hold both.
-    const auto rowsOf = [&](auto rows) {
-      view_.emplace(window::PreviewPane::Rows(*this, shown, rows->rowCount()));
-      row_ = [rows, held = preview_](std::size_t i) { return rows->row(i); };
-    };
     if (shown == Shown::kText)
-      rowsOf(std::make_shared<const window::TextRows>(bytes, preview.kind.encoding));
+      rows = std::make_unique<const window::TextRows>(bytes, preview.kind.encoding);
     else
-      rowsOf(std::make_shared<const window::HexRows>(bytes));
+      rows = std::make_unique<const window::HexRows>(bytes);
+    view_.emplace(window::PreviewPane::Rows(*this, shown, *rows));
   }
+  rows_ = std::move(rows);
   view_->setDpi(dpi_);
   view_->setCell(cellWidth_, lineHeight_);
   RECT inside{};
   GetClientRect(pane_, &inside);
   view_->setPage(inside.right, inside.bottom);
   if (!reading) {
-    SetWindowTextW(status_, Widen(preview.status).c_str());
+    SetWindowTextW(status_, Widen(pane().statusLine(preview.status)).c_str());
     if (!sized_) {
       sized_ = true;
       OpenWideEnough();
@@ -210,7 +254,7 @@ void PreviewWindow::OpenWideEnough() {
   // A hex row as the view's font draws it; every row but the last is alike.
   HDC dc = GetDC(pane_);
   HGDIOBJ old = SelectObject(dc, fixed_.get());
-  const std::wstring row = Widen(row_(0));
+  const std::wstring row = Widen(this->row(0));
   SIZE size{};
   GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(row.size()), &size);
   SelectObject(dc, old);
@@ -364,6 +408,18 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
       SetFocus(pane);
+      SetCapture(pane);
+      view_->press(PointOf(lp), (wp & MK_SHIFT) != 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      if ((wp & MK_LBUTTON) != 0 && GetCapture() == pane) view_->drag(PointOf(lp));
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == pane) ReleaseCapture();
+      return 0;
+    case WM_CONTEXTMENU:
+      if (!view_->canWrap()) break;
+      OnContextMenu(lp);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -434,6 +490,20 @@ bool PreviewWindow::OnKey(WPARAM key) {
   return view_->key(keyinput::KeyOf(key), keyinput::Held());
 }
 
+void PreviewWindow::OnContextMenu(LPARAM screenPoint) {
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  if (at.x == -1 && at.y == -1) {
+    at = {0, 0};
+    ClientToScreen(pane_, &at);
+  }
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING | (pane().wrapped() ? MF_CHECKED : MF_UNCHECKED), 1,
+              Widen(previewform::kWrapLines).c_str());
+  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, pane_, nullptr);
+  DestroyMenu(menu);
+  if (chosen == 1) view_->run(keys::Command::kWrapLines);
+}
+
 void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint) {
   UINT lines = 3;
   SystemParametersInfoW(horizontal ? SPI_GETWHEELSCROLLCHARS : SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
@@ -443,59 +513,35 @@ void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screen
   view_->wheel(delta, horizontal, ctrl, perNotch, {at.x, at.y});
 }
 
+window::PanePoint PreviewWindow::PointOf(LPARAM lp) { return {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+
+void PreviewWindow::showStatus() {
+  // "Чтение..." stays until the picture is back.
+  if (status_ == nullptr || preview_ == nullptr || Decoding()) return;
+  SetWindowTextW(status_, Widen(pane().statusLine(preview_->status)).c_str());
+  Arrange();  // the line may wrap otherwise now
+}
+
+void PreviewWindow::copyText(const std::string& text) { clipboard::PutText(hwnd_, text); }
+
+void PreviewWindow::copyPicture() {
+  DIBSECTION dib{};
+  if (GetObjectW(image_.bitmap(), sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBits == nullptr) return;
+  clipboard::PutPicture(hwnd_, static_cast<const std::uint32_t*>(dib.dsBm.bmBits), image_.width(),
+                        image_.height());
+}
+
 void PreviewWindow::OnPaint() {
   std::optional<long long> widest;  // of the rows on screen, once drawn
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(pane_, &ps);
   RECT client{};
   GetClientRect(pane_, &client);
-  HBRUSH background = GetSysColorBrush(COLOR_WINDOW);
-  const window::PreviewPane& v = pane();
-  const long long x = v.x(), y = v.y();
-  if (v.shown() == Shown::kImage) {
-    // Only the part of the picture on screen is drawn: its pixels, in
-    // the picture's own units, and where they go.
-    constexpr long long kOne = 8;
-    const long long zoom = v.zoomEighths();
-    const long long shownWidth = std::min<long long>(client.right, v.contentWidth() - x);
-    const long long shownHeight = std::min<long long>(client.bottom, v.contentHeight() - y);
-    if (shownWidth > 0 && shownHeight > 0) {
-      const long long sx = x * kOne / zoom, sy = y * kOne / zoom;
-      const long long sx1 = std::min<long long>(image_.width(), ((x + shownWidth) * kOne + zoom - 1) / zoom);
-      const long long sy1 = std::min<long long>(image_.height(), ((y + shownHeight) * kOne + zoom - 1) / zoom);
-      const long long dx = sx * zoom / kOne - x, dy = sy * zoom / kOne - y;
-      if (zoom == kOne) {
-        BitBlt(dc, 0, 0, static_cast<int>(shownWidth), static_cast<int>(shownHeight), imageDc_.get(),
-               static_cast<int>(x), static_cast<int>(y), SRCCOPY);
-      } else {
-        SetStretchBltMode(dc, zoom < kOne ? HALFTONE : COLORONCOLOR);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, static_cast<int>(dx), static_cast<int>(dy),
-                   static_cast<int>((sx1 - sx) * zoom / kOne), static_cast<int>((sy1 - sy) * zoom / kOne),
-                   imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx1 - sx),
-                   static_cast<int>(sy1 - sy), SRCCOPY);
-      }
-      ExcludeClipRect(dc, 0, 0, static_cast<int>(shownWidth), static_cast<int>(shownHeight));
-    }
-    FillRect(dc, &client, background);
-    SelectClipRgn(dc, nullptr);
+  if (pane().shown() == Shown::kImage) {
+    PaintImage(dc, client);
   } else {
     HGDIOBJ old = SelectObject(dc, fixed_.get());
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    const long long first = y + ps.rcPaint.top / lineHeight_;
-    const long long last = y + (ps.rcPaint.bottom + lineHeight_ - 1) / lineHeight_;
-    for (long long i = first; i < last; ++i) {
-      const int top = static_cast<int>((i - y) * lineHeight_);
-      RECT line{0, top, client.right, top + lineHeight_};
-      if (i >= static_cast<long long>(v.rowCount())) {
-        FillRect(dc, &line, background);
-        continue;
-      }
-      const std::wstring text = Widen(row_(static_cast<std::size_t>(i)));
-      ExtTextOutW(dc, static_cast<int>(v.margin() - x), top, ETO_OPAQUE | ETO_CLIPPED, &line,
-                  text.c_str(), static_cast<UINT>(text.size()), nullptr);
-    }
+    PaintRows(dc, ps, client);
     widest = WidestOnScreen(dc, client);
     SelectObject(dc, old);
   }
@@ -510,13 +556,90 @@ void PreviewWindow::OnPaint() {
   if (widest) view_->rowsDrawn(*widest);
 }
 
+void PreviewWindow::PaintImage(HDC dc, const RECT& client) {
+  const window::PreviewPane& v = pane();
+  // The picture's whole extent at its zoom, where the pane puts it, and
+  // the part of it on screen.
+  const window::PanePoint origin = v.origin();
+  const long long left = std::max<long long>(0, origin.x), top = std::max<long long>(0, origin.y);
+  const long long right = std::min<long long>(client.right, origin.x + v.contentWidth());
+  const long long bottom = std::min<long long>(client.bottom, origin.y + v.contentHeight());
+  if (right > left && bottom > top) {
+    // The picture's pixels that show, in its own units, rounded outwards,
+    // and where they go.
+    const double scale = v.scale();
+    const long long sx = static_cast<long long>((left - origin.x) / scale);
+    const long long sy = static_cast<long long>((top - origin.y) / scale);
+    const long long sx1 = std::min<long long>(image_.width(), static_cast<long long>(std::ceil((right - origin.x) / scale)));
+    const long long sy1 = std::min<long long>(image_.height(), static_cast<long long>(std::ceil((bottom - origin.y) / scale)));
+    const auto at = [](long long source, long long from, double s) {
+      return static_cast<int>(from + static_cast<long long>(std::floor(source * s)));
+    };
+    const int dx = at(sx, origin.x, scale), dy = at(sy, origin.y, scale);
+    const int dw = at(sx1, origin.x, scale) - dx, dh = at(sy1, origin.y, scale) - dy;
+    const int sw = static_cast<int>(sx1 - sx), sh = static_cast<int>(sy1 - sy);
+    const RECT shown{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    if (transparent_) {
+      // The premultiplied pixels blended over the checkerboard, which moves
+      // with the picture.
+      if (!checker_ || checkerDpi_ != dpi_) {
+        checker_.reset(CheckerBrush(dpi_));
+        checkerDpi_ = dpi_;
+      }
+      const long long period = 2LL * std::max(1, layout::Scale(previewform::kCheckerSquare, dpi_));
+      SetBrushOrgEx(dc, static_cast<int>((origin.x % period + period) % period),
+                    static_cast<int>((origin.y % period + period) % period), nullptr);
+      FillRect(dc, &shown, checker_.get());
+      const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(dc, dx, dy, dw, dh, imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), sw, sh, blend);
+    } else if (dw == sw && dh == sh) {
+      BitBlt(dc, dx, dy, dw, dh, imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), SRCCOPY);
+    } else {
+      SetStretchBltMode(dc, dw < sw ? HALFTONE : COLORONCOLOR);
+      SetBrushOrgEx(dc, 0, 0, nullptr);
+      StretchBlt(dc, dx, dy, dw, dh, imageDc_.get(), static_cast<int>(sx), static_cast<int>(sy), sw, sh, SRCCOPY);
+    }
+    SelectClipRgn(dc, nullptr);
+    ExcludeClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+  }
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  SelectClipRgn(dc, nullptr);
+}
+
+void PreviewWindow::PaintRows(HDC dc, const PAINTSTRUCT& ps, const RECT& client) {
+  const window::PreviewPane& v = pane();
+  const long long x = v.x(), y = v.y();
+  const bool focused = GetFocus() == pane_;
+  const long long first = y + ps.rcPaint.top / lineHeight_;
+  const long long last = y + (ps.rcPaint.bottom + lineHeight_ - 1) / lineHeight_;
+  for (long long i = first; i < last; ++i) {
+    const int top = static_cast<int>((i - y) * lineHeight_);
+    RECT line{0, top, client.right, top + lineHeight_};
+    if (i >= static_cast<long long>(v.rowCount())) {
+      FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOW));
+      continue;
+    }
+    const auto row = static_cast<std::size_t>(i);
+    // The selection in the system's highlight colours, greyed without the
+    // focus, as a list draws it.
+    const bool selected = v.isSelected(row);
+    SetTextColor(dc, GetSysColor(!selected ? COLOR_WINDOWTEXT : focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(!selected ? COLOR_WINDOW : focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    const std::wstring text = Widen(this->row(row));
+    ExtTextOutW(dc, static_cast<int>(v.margin() - x), top, ETO_OPAQUE | ETO_CLIPPED, &line, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+    if (row == v.currentRow()) DrawFocusRect(dc, &line);
+  }
+}
+
 long long PreviewWindow::WidestOnScreen(HDC dc, const RECT& client) const {
   const window::PreviewPane& v = pane();
   long long widest = 0;
   const long long last = std::min<long long>(static_cast<long long>(v.rowCount()),
                                              v.y() + client.bottom / lineHeight_ + 1);
   for (long long i = v.y(); i < last; ++i) {
-    const std::wstring text = Widen(row_(static_cast<std::size_t>(i)));
+    const std::wstring text = Widen(row(static_cast<std::size_t>(i)));
     SIZE size{};
     if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
       widest = std::max<long long>(widest, size.cx);

@@ -21,6 +21,7 @@
 #include "window/preview/DecodeTurns.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewPane.h"
+#include "window/preview/PreviewRows.h"
 
 namespace window {
 class MainWindow;
@@ -62,6 +63,16 @@ class PreviewWindow : private window::PaneView {
   long long left() const { return pane().x(); }
   // How wide the rows drawn so far are, margins included.
   long long rowsWidth() const { return pane().contentWidth(); }
+  // The shared pane: where the view is, the zoom, the current row and the
+  // selection.
+  const window::PreviewPane& place() const { return pane(); }
+  std::size_t currentRow() const { return pane().currentRow(); }
+  // The zoom to carry to the next picture of the same window, and taking it.
+  window::ZoomState zoomState() const { return pane().zoomState(); }
+  void setZoomState(const window::ZoomState& state) { view_->setZoomState(state); }
+  // "Переносить строки" for a text: its rows wrapped at the pane's width,
+  // or not; also on the pane's context menu.
+  void SetWrapped(bool wrap) { view_->setWrapped(wrap); }
 
  private:
   // The window procedures find the object, kept in the window at
@@ -88,15 +99,26 @@ class PreviewWindow : private window::PaneView {
   // Widens a hex dump's window, as it opens, to show whole rows.
   void OpenWideEnough();
   void OnPaint();
+  // The picture where the pane says, over the checkerboard where it has
+  // transparent pixels, and the background around it.
+  void PaintImage(HDC dc, const RECT& client);
+  void PaintRows(HDC dc, const PAINTSTRUCT& ps, const RECT& client);
+  // The pane point of a mouse message's `lp`.
+  static window::PanePoint PointOf(LPARAM lp);
   // The widest of the rows on screen, drawn into `dc` with the rows' font.
   long long WidestOnScreen(HDC dc, const RECT& client) const;
   bool OnKey(WPARAM key);
+  // The pane's menu at `screenPoint` (-1, -1: from the keyboard).
+  void OnContextMenu(LPARAM screenPoint);
   void OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint);
   void OnScroll(int bar, int code);
   void UpdateBars();
   // window::PaneView.
   void showPlace() override;
+  void showStatus() override;
   void closePreview() override;
+  void copyText(const std::string& text) override;
+  void copyPicture() override;
   const window::PreviewPane& pane() const { return *view_; }
 
   struct DcDeleter {
@@ -115,8 +137,9 @@ class PreviewWindow : private window::PaneView {
   std::shared_ptr<window::DecodeMailbox<PreviewImage>> mailbox_ =
       std::make_shared<window::DecodeMailbox<PreviewImage>>();
   std::optional<window::PreviewPane> view_;  // where the view is
-  // Row `i` of a text or hex dump.
-  std::function<std::string(std::size_t)> row_;
+  // The rows of a text or hex dump.
+  std::unique_ptr<const window::PaneRows> rows_;
+  std::string row(std::size_t i) const { return pane().row(i); }
   HWND hwnd_ = nullptr, pane_ = nullptr, status_ = nullptr;
   HWND lastFocus_ = nullptr;  // the control to give the focus back to
   int dpi_ = 96;
@@ -125,6 +148,9 @@ class PreviewWindow : private window::PaneView {
   int cellWidth_ = 8;
   DcHandle imageDc_;
   HGDIOBJ imageDcOld_ = nullptr;
+  bool transparent_ = false;  // the picture has pixels not wholly opaque
+  std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter> checker_;
+  int checkerDpi_ = 0;  // the dpi checker_ was made for
   bool updatingBars_ = false;
 };
 

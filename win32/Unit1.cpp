@@ -19,6 +19,7 @@
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
 #include "win32/Accessible.h"
+#include "win32/Clipboard.h"
 #include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
@@ -521,29 +522,7 @@ void TForm1::OnRowMenu(POINT at) {
 
 std::vector<std::size_t> TForm1::selectedRows() const { return entries_.SelectedRows(); }
 
-void TForm1::setClipboardText(const std::string& text) {
-  // Lines end in CR LF on the clipboard.
-  std::wstring lines;
-  for (const wchar_t c : Widen(text)) {
-    if (c == L'\n') lines += L'\r';
-    lines += c;
-  }
-  if (!OpenClipboard(hwnd_)) throw std::runtime_error("The clipboard is in use");
-  struct Closer {
-    ~Closer() { CloseClipboard(); }
-  } closer;
-  EmptyClipboard();
-  const std::size_t bytes = (lines.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  void* p = GlobalLock(memory);
-  std::memcpy(p, lines.c_str(), bytes);
-  GlobalUnlock(memory);
-  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
-    GlobalFree(memory);
-    throw std::runtime_error("The clipboard took no text");
-  }
-}
+void TForm1::setClipboardText(const std::string& text) { clipboard::PutText(hwnd_, text); }
 
 void TForm1::OpenArchive(const std::string& path) { window_.openArchive(path); }
 

@@ -47,6 +47,20 @@ constexpr Binding kBindings[] = {
     // alone scroll it.
     {Key::kPageDown, kCtrl, Scope::kPreview, Command::kNextEntry},
     {Key::kPageUp, kCtrl, Scope::kPreview, Command::kPreviousEntry},
+    {Key::kDigit9, kCtrl, Scope::kPreview, Command::kZoomFit},
+    {Key::kDigit0, kCtrl, Scope::kPreview, Command::kZoomOneToOne},
+    // Whole rows are selected: Shift+Home and End select to the first and
+    // the last row, as with Ctrl.
+    {Key::kUp, kShift, Scope::kPreview, Command::kSelectUp},
+    {Key::kDown, kShift, Scope::kPreview, Command::kSelectDown},
+    {Key::kPageUp, kShift, Scope::kPreview, Command::kSelectPageUp},
+    {Key::kPageDown, kShift, Scope::kPreview, Command::kSelectPageDown},
+    {Key::kHome, kShift, Scope::kPreview, Command::kSelectToFirst},
+    {Key::kEnd, kShift, Scope::kPreview, Command::kSelectToLast},
+    {Key::kHome, kCtrl | kShift, Scope::kPreview, Command::kSelectToFirst},
+    {Key::kEnd, kCtrl | kShift, Scope::kPreview, Command::kSelectToLast},
+    {Key::kA, kCtrl, Scope::kPreview, Command::kSelectAll},
+    {Key::kC, kCtrl, Scope::kPreview, Command::kCopy},
 };
 
 bool Holds(Scope scope, Place place) {

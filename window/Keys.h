@@ -26,6 +26,10 @@ enum class Key {
   kEnd,
   kPlus,   // the key that types '+' or '=', or the keypad's '+'
   kMinus,  // the key that types '-', or the keypad's '-'
+  kA,
+  kC,
+  kDigit0,  // the top row's 0 or the keypad's
+  kDigit9,
 };
 
 // Held with the key; a face leaves out any other (the keypad's state, say).
@@ -66,6 +70,18 @@ enum class Command {
   // steps to the list's next or previous row.
   kNextEntry,
   kPreviousEntry,
+  kZoomFit,       // the largest factor up to 1:1 that shows the whole picture
+  kZoomOneToOne,
+  // Rows of text and hex: the current row moved, selecting from where it was.
+  kSelectUp,
+  kSelectDown,
+  kSelectPageUp,
+  kSelectPageDown,
+  kSelectToFirst,
+  kSelectToLast,
+  kSelectAll,
+  kCopy,
+  kWrapLines,  // a text's long rows wrapped at the pane's width, or not: no key
 };
 
 // The command of `key` pressed with exactly `modifiers` at `place`.

@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QSet>
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
@@ -41,6 +44,7 @@
 #include "ui/Unit1.h"
 #include "window/preview/DecodeWorkers.h"
 #include "window/preview/Preview.h"
+#include "window/preview/PreviewForm.h"
 #include "window/preview/PreviewPane.h"
 #include "tests/support/child_process.h"
 
@@ -175,6 +179,8 @@ class PreviewTest : public QObject {
   void keysMoveTheRows();
   void cyrillicTextScrollsAcrossItsDrawnWidth();
   void hexOpensWideEnoughForWholeRows();
+  void largePictureOpensFittedWithItsFactorShown();
+  void ctrlCCopiesRowsAndPictures();
   void imagesAtOneToOneAndZoomed_data();
   void imagesAtOneToOneAndZoomed();
   void hostileImagesShowAsHex_data();
@@ -423,6 +429,123 @@ void PreviewTest::hexOpensWideEnoughForWholeRows() {
            qPrintable(QString("%1 > %2").arg(rows->place().contentWidth()).arg(rows->viewport()->width())));
   QVERIFY(rows->place().contentWidth() >= rows->drawnWidth(0));
   QCOMPARE(rows->horizontalScrollBar()->maximum(), 0);
+}
+
+// A picture larger than the window opens fitted and centred, its factor in
+// the status line; Ctrl+0 and Ctrl+9 change it there; transparent pixels
+// show the checkerboard; a small picture sits in the middle at 1:1.
+void PreviewTest::largePictureOpensFittedWithItsFactorShown() {
+  QImage wide(1600, 100, QImage::Format_ARGB32);
+  wide.fill(qRgba(0, 0, 255, 255));
+  for (int x = 0; x < 800; ++x)
+    for (int y = 0; y < 100; ++y) wide.setPixel(x, y, qRgba(0, 0, 0, 0));  // the left half transparent
+  open(LodBuilder()
+           .Add("wide.png", Encoded(wide, "png"))
+           .Add("small.png", Encoded(Picture(5, 3), "png")));
+  PreviewWindow* small = previewRow(1);
+  QVERIFY(small && small->imageView());
+  QVERIFY(QTest::qWaitForWindowExposed(small));
+  const window::PreviewPane& smallPlace = small->imageView()->place();
+  QCOMPARE(smallPlace.zoomPercent(), 100);
+  QCOMPARE(smallPlace.origin().x, (small->imageView()->viewport()->width() - 5) / 2);
+  QCOMPARE(smallPlace.origin().y, (small->imageView()->viewport()->height() - 3) / 2);
+  small->close();
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->imageView());
+  PreviewPaneWidget* image = p->imageView();
+  const window::PreviewPane& place = image->place();
+  QVERIFY(Activate(p));
+  QVERIFY(QTest::qWaitForWindowExposed(p));
+  QVERIFY(place.fitted());
+  QCOMPARE(place.contentWidth(), image->viewport()->width());
+  QVERIFY(place.zoomPercent() < 100);
+  QVERIFY(place.origin().y > 0);
+  QVERIFY2(p->statusLine()->text().endsWith(QStringLiteral(" · %1 %").arg(place.zoomPercent())),
+           qPrintable(p->statusLine()->text()));
+  // Drawn: the transparent half over the checkerboard's two colours, the
+  // rest blue; above the picture the pane's background.
+  const QImage shown = image->viewport()->grab().toImage();
+  const int middle = place.origin().y + place.contentHeight() / 2;
+  QSet<QRgb> checker;
+  for (int x = 0; x < 40; ++x) checker << (shown.pixel(x, middle) & 0xffffff);
+  QCOMPARE(checker, (QSet<QRgb>{previewform::kCheckerLight, previewform::kCheckerDark}));
+  QCOMPARE(shown.pixel(image->viewport()->width() - 5, middle) & 0xffffff, 0x0000ffu);
+  QCOMPARE(shown.pixel(5, 1), image->viewport()->palette().color(QPalette::Base).rgb());
+  SystemKey(p, Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(place.zoomPercent(), 100);
+  QVERIFY(p->statusLine()->text().endsWith(QStringLiteral(" · 100 %")));
+  SystemKey(p, Qt::Key_9, Qt::ControlModifier);
+  QVERIFY(place.fitted());
+  const int fitted = place.zoomPercent();
+  p->resize(p->width() / 2, p->height());
+  QTRY_VERIFY(place.zoomPercent() < fitted);
+  QVERIFY(p->statusLine()->text().endsWith(QStringLiteral(" · %1 %").arg(place.zoomPercent())));
+
+  QVERIFY(dialogs_.log.empty());
+}
+
+// Ctrl+C copies the current row, or the rows selected by Shift+Down, Ctrl+A
+// or a drag of the mouse; a picture goes at 1:1 with its alpha.
+void PreviewTest::ctrlCCopiesRowsAndPictures() {
+  QImage alpha(3, 2, QImage::Format_ARGB32);
+  alpha.fill(qRgba(10, 20, 30, 128));
+  open(LodBuilder()
+           .Add("lines.txt", "first\tone\nвторая\r\nthird, the longest line of them\n")
+           .Add("alpha.png", Encoded(alpha, "png")));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  PreviewWindow* picture = previewRow(1);
+  QVERIFY(picture && picture->imageView());
+  QVERIFY(QTest::qWaitForWindowExposed(picture));
+  SystemKey(picture, Qt::Key_C, Qt::ControlModifier);
+  const QImage copied = clipboard->image();
+  QCOMPARE(copied.size(), QSize(3, 2));
+  QVERIFY(copied.hasAlphaChannel());
+  QCOMPARE(copied.pixel(1, 1), qRgba(10, 20, 30, 128));
+  picture->close();
+  form_->ListView1->selectionModel()->clear();
+  PreviewWindow* p = previewRow(0);
+  QVERIFY(p && p->rowsView());
+  PreviewPaneWidget* rows = p->rowsView();
+  QVERIFY(Activate(p));
+  SystemKey(p, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QStringLiteral("first\tone"));
+  SystemKey(p, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(rows->currentRow(), std::size_t{1});
+  SystemKey(p, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QStringLiteral("first\tone\nвторая"));
+  SystemKey(p, Qt::Key_A, Qt::ControlModifier);
+  SystemKey(p, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QStringLiteral("first\tone\nвторая\nthird, the longest line of them"));
+  // A click on the second row, a drag to the third.
+  const int h = rows->fontMetrics().height();
+  QWidget* viewport = rows->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(20, h + 2));
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 2 * h + 2), viewport->mapToGlobal(QPointF(20, 2 * h + 2)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(20, 2 * h + 2));
+  QCOMPARE(rows->currentRow(), std::size_t{2});
+  QCOMPARE(rows->place().selectionFirst(), std::size_t{1});
+  SystemKey(p, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QStringLiteral("вторая\nthird, the longest line of them"));
+  rows->grab();  // drawn with a selection
+  // "Переносить строки", a text's command: rows as wide as the pane.
+  QAction* wrap = rows->wrapAction();
+  QVERIFY(wrap && wrap->isCheckable());
+  QCOMPARE(wrap->text(), QStringLiteral("Переносить строки"));
+  QVERIFY(rows->actions().contains(wrap));
+  wrap->trigger();
+  QVERIFY(rows->place().wrapped());
+  QCOMPARE(rows->rowCount(), std::size_t{3});  // short rows stay whole
+  QCOMPARE(rows->currentRow(), std::size_t{2});
+  p->resize(200, p->height());
+  QTRY_VERIFY(rows->rowCount() > 3);
+  rows->grab();
+  QVERIFY(rows->horizontalScrollBar()->maximum() == 0);
+  wrap->trigger();
+  QCOMPARE(rows->rowCount(), std::size_t{3});
+
+  QVERIFY(dialogs_.log.empty());
 }
 
 void PreviewTest::imagesAtOneToOneAndZoomed_data() {

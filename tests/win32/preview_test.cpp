@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,6 +79,20 @@ std::string Bmp2x2() {
   return "BM" + Le(54 + 16, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(2, 4) + Le(2, 4) +
          Le(1, 2) + Le(24, 2) + Le(0, 4) + Le(16, 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) +
          Le(0, 4) + rows;
+}
+
+// A 24-bit BMP of `width` by `height` pixels of a grey ramp.
+std::string Bmp(int width, int height) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) rows += std::string(3, static_cast<char>(x % 256));
+    rows += std::string(static_cast<std::size_t>(stride - width * 3), '\0');
+  }
+  return "BM" + Le(54 + static_cast<std::uint32_t>(rows.size()), 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) +
+         Le(static_cast<std::uint32_t>(width), 4) + Le(static_cast<std::uint32_t>(height), 4) + Le(1, 2) +
+         Le(24, 2) + Le(0, 4) + Le(static_cast<std::uint32_t>(rows.size()), 4) + Le(2835, 4) + Le(2835, 4) +
+         Le(0, 4) + Le(0, 4) + rows;
 }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
@@ -307,7 +322,8 @@ TEST_F(PreviewTest, EscAndTheCloseBoxCloseTheViewWithoutTheQuestion) {
 }
 
 // The view's keys stay in it: Tab moves between the view and the status
-// line, Enter saves nothing, the arrows, pages, Home and End scroll.
+// line, Enter saves nothing, Up and Down move the current row, the pages,
+// Home, End and the other arrows scroll.
 TEST_F(PreviewTest, KeysScrollTheViewAndNeverReachTheMainWindow) {
   std::string lines;
   for (int i = 0; i < 1000; ++i) lines += "line " + std::to_string(i) + std::string(200, 'x') + "\n";
@@ -322,12 +338,18 @@ TEST_F(PreviewTest, KeysScrollTheViewAndNeverReachTheMainWindow) {
     bool moved;  // down or right of where it was
     bool back;   // back at the top or the left edge
   } keys[] = {
-      {"Down", VK_DOWN, false, true, false},     {"Up", VK_UP, false, false, true},
       {"PgDn", VK_NEXT, false, true, false},     {"PgUp", VK_PRIOR, false, false, true},
       {"Ctrl+End", VK_END, true, true, false},   {"Ctrl+Home", VK_HOME, true, false, true},
       {"End", VK_END, false, true, false},       {"Home", VK_HOME, false, false, true},
       {"Right", VK_RIGHT, false, true, false},   {"Left", VK_LEFT, false, false, true},
   };
+  Key(VK_DOWN);
+  Pump(form);
+  EXPECT_EQ(view->currentRow(), 1u);
+  EXPECT_EQ(view->top(), 0);
+  Key(VK_UP);
+  Pump(form);
+  EXPECT_EQ(view->currentRow(), 0u);
   for (const auto& k : keys) {
     SCOPED_TRACE(k.name);
     const long long top = view->top(), left = view->left();
@@ -391,7 +413,138 @@ TEST_F(PreviewTest, CtrlPlusMinusAndTheWheelZoomAPicture) {
   EXPECT_EQ(text->zoom(), 100);
 }
 
-// The pixels as WIC and our PCX decoder give them, transparency over white.
+// A picture larger than the window opens fitted, centred, its factor in the
+// status line; Ctrl+0 shows it at 1:1 and Ctrl+9 fits it again, the status
+// line following; a resize refits it.
+TEST_F(PreviewTest, ALargePictureOpensFittedWithItsFactorShown) {
+  load(LodBuilder().Add("wide.bmp", lodtest::Packed(Bmp(1600, 100))).Add("small.bmp", Bmp2x2()));
+  PreviewWindow* view = f3({0});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->shown(), Shown::kImage);
+  const window::PreviewPane& place = view->place();
+  RECT inside{};
+  GetClientRect(view->Pane(), &inside);
+  EXPECT_TRUE(place.fitted());
+  EXPECT_EQ(place.contentWidth(), inside.right);
+  EXPECT_LT(view->zoom(), 100);
+  EXPECT_GT(place.origin().y, 0);  // centred down
+  const std::wstring percent = L" · " + std::to_wstring(view->zoom()) + L" %";
+  const std::wstring status = TextOf(view->StatusLine());
+  EXPECT_EQ(status.substr(status.size() - percent.size()), percent) << status;
+  CtrlKey('0');
+  Pump(form);
+  EXPECT_EQ(view->zoom(), 100);
+  EXPECT_FALSE(place.fitted());
+  EXPECT_NE(TextOf(view->StatusLine()).find(L" · 100 %"), std::wstring::npos);
+  CtrlKey('9');
+  Pump(form);
+  EXPECT_TRUE(place.fitted());
+  RECT frame{};
+  GetWindowRect(view->Handle(), &frame);
+  const int fitted = view->zoom();
+  SetWindowPos(view->Handle(), nullptr, 0, 0, (frame.right - frame.left) / 2, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER);
+  Pump(form);
+  EXPECT_LT(view->zoom(), fitted);
+  EXPECT_NE(TextOf(view->StatusLine()).find(L" · " + std::to_wstring(view->zoom()) + L" %"), std::wstring::npos);
+  UpdateWindow(view->Pane());  // drawn fitted
+  // A small picture opens at 1:1, centred both ways.
+  PreviewWindow* small = f3({1});
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->zoom(), 100);
+  GetClientRect(small->Pane(), &inside);
+  EXPECT_EQ(small->place().origin().x, (inside.right - 2) / 2);
+  EXPECT_EQ(small->place().origin().y, (inside.bottom - 2) / 2);
+}
+
+// Ctrl+C in text copies the current row, or the rows selected by Shift+Down
+// or a drag of the mouse, with CR LF line ends; in a picture the picture at
+// 1:1 with its alpha.
+TEST_F(PreviewTest, CtrlCCopiesRowsAndPictures) {
+  load(LodBuilder()
+           .Add("lines.txt", "first\tone\nвторая\r\nthird, the longest line of them\n")
+           .Add("alpha.png", Png1x1(std::string("\x10\x20\x30\x80", 4))));
+  PreviewWindow* text = f3({0});
+  ASSERT_NE(text, nullptr);
+  const auto clipboardText = [&] {
+    std::wstring got;
+    if (!OpenClipboard(nullptr)) return got;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT); h != nullptr) {
+      got = static_cast<const wchar_t*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return got;
+  };
+  CtrlKey('C');
+  Pump(form);
+  EXPECT_EQ(clipboardText(), L"first\tone");
+  win32test::KeyWith(VK_SHIFT, VK_DOWN);
+  Pump(form);
+  CtrlKey('C');
+  Pump(form);
+  EXPECT_EQ(clipboardText(), L"first\tone\r\nвторая");
+  CtrlKey('A');
+  CtrlKey('C');
+  Pump(form);
+  EXPECT_EQ(clipboardText(), L"first\tone\r\nвторая\r\nthird, the longest line of them");
+  // A click chooses a row, a drag selects down to the row under the mouse.
+  TEXTMETRICW tm{};
+  HDC dc = GetDC(text->Pane());
+  SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text->Pane(), WM_GETFONT, 0, 0)));
+  GetTextMetricsW(dc, &tm);
+  ReleaseDC(text->Pane(), dc);
+  const int rowHeight = tm.tmHeight + tm.tmExternalLeading;
+  PostMessageW(text->Pane(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, rowHeight + 2));
+  PostMessageW(text->Pane(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 2 * rowHeight + 2));
+  PostMessageW(text->Pane(), WM_LBUTTONUP, 0, MAKELPARAM(20, 2 * rowHeight + 2));
+  Pump(form);
+  EXPECT_EQ(text->currentRow(), 2u);
+  EXPECT_EQ(text->place().selectionFirst(), 1u);
+  CtrlKey('C');
+  Pump(form);
+  EXPECT_EQ(clipboardText(), L"вторая\r\nthird, the longest line of them");
+  // "Переносить строки": rows wrapped at the pane's width, drawn so.
+  text->SetWrapped(true);
+  EXPECT_TRUE(text->place().wrapped());
+  EXPECT_EQ(text->rowCount(), 3u);
+  SetWindowPos(text->Handle(), nullptr, 0, 0, 220, 300, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(form);
+  UpdateWindow(text->Pane());
+  EXPECT_GT(text->rowCount(), 3u);
+  EXPECT_EQ(text->rowsWidth(), text->place().contentWidth());
+  EXPECT_LE(text->place().contentWidth(), text->place().pageWidth());
+  text->SetWrapped(false);
+  EXPECT_EQ(text->rowCount(), 3u);
+
+  PreviewWindow* picture = f3({1});
+  ASSERT_NE(picture, nullptr);
+  CtrlKey('C');
+  Pump(form);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE v5 = GetClipboardData(CF_DIBV5);
+  ASSERT_NE(v5, nullptr);
+  const auto* header = static_cast<const BITMAPV5HEADER*>(GlobalLock(v5));
+  EXPECT_EQ(header->bV5Width, 1);
+  EXPECT_EQ(header->bV5Height, 1);
+  EXPECT_EQ(header->bV5BitCount, 32);
+  EXPECT_EQ(header->bV5AlphaMask, 0xff000000u);
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, reinterpret_cast<const unsigned char*>(header) + header->bV5Size, 4);
+  GlobalUnlock(v5);
+  // The pixel as the file has it, alpha and all (give or take the rounding
+  // of its premultiplied form).
+  EXPECT_EQ(pixel >> 24, 0x80u);
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xff), 0x10, 1);
+  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xff), 0x20, 1);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xff), 0x30, 1);
+  HANDLE dib = GetClipboardData(CF_DIB);
+  EXPECT_NE(dib, nullptr);
+  CloseClipboard();
+  EXPECT_TRUE(dialogs.log.empty());
+}
+
+// The pixels as WIC and our PCX decoder give them, premultiplied by alpha.
 TEST(PreviewImageTest, DecodesThePixels) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const struct {
@@ -401,7 +554,8 @@ TEST(PreviewImageTest, DecodesThePixels) {
     std::vector<std::uint32_t> pixels;
   } cases[] = {
       {"bmp", Bmp2x2(), 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}},
-      {"png, transparent", Png1x1(std::string("\x10\x20\x30\x00", 4)), 1, 1, {0xFFFFFFFF}},
+      {"png, transparent", Png1x1(std::string("\x10\x20\x30\x00", 4)), 1, 1, {0x00000000}},
+      {"png, half transparent", Png1x1(std::string("\x10\x20\x30\x80", 4)), 1, 1, {0x80081018}},
       {"png, opaque", Png1x1("\x10\x20\x30\xff"), 1, 1, {0xFF102030}},
       {"pcx", Pcx2x1(), 2, 1, {0xFFFF0000, 0xFF0000FF}},
   };

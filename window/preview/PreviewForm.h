@@ -12,6 +12,11 @@ inline constexpr int kTextMargin = 4;
 // What one arrow key moves a picture by (rows move by a row or a character).
 inline constexpr int kImageStep = 20;
 
+// Transparent pixels are drawn over a checkerboard of squares this wide, at
+// 96 dpi, of these two colours (0xRRGGBB).
+inline constexpr int kCheckerSquare = 8;
+inline constexpr unsigned kCheckerLight = 0xffffff, kCheckerDark = 0xcccccc;
+
 // Object names, by which tests find the controls.
 inline constexpr const char* kWindowName = "PreviewWindow";
 inline constexpr const char* kPaneName = "pane";
@@ -34,5 +39,15 @@ inline constexpr const char* kCutAt = "; показаны первые ";
 inline constexpr const char* kRestUnread = ", остальное не прочитано и не проверено";
 // The status line while the picture is decoded, off the window's thread.
 inline constexpr const char* kReading = "Чтение...";
+
+// After the status line, each part behind kStatusSeparator: a picture's
+// zoom, "... байт. · 25 %" (rounded down, at least 1 %), and after a copy
+// cut at its limit (window/preview/PreviewRows.h) kCopyCut.
+inline constexpr const char* kStatusSeparator = " · ";
+inline constexpr const char* kPercent = " %";
+inline constexpr const char* kCopyCut = "Скопированы только первые 16 МиБ.";
+
+// The pane's command that wraps a text's long lines at the pane's width.
+inline constexpr const char* kWrapLines = "Переносить строки";
 
 }  // namespace previewform

@@ -13,6 +13,21 @@ constexpr std::size_t kTabWidth = 8;
 
 bool Continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
+// Appends `piece` to `copy` while it stays within `limit` bytes; past that,
+// as much of it as ends between two characters, and marks the copy cut.
+// False once cut.
+bool Append(CopiedText& copy, std::string_view piece, std::size_t limit) {
+  if (copy.text.size() + piece.size() <= limit) {
+    copy.text += piece;
+    return true;
+  }
+  std::size_t room = limit - copy.text.size();
+  while (room > 0 && room < piece.size() && Continuation(static_cast<unsigned char>(piece[room]))) --room;
+  copy.text += piece.substr(0, room);
+  copy.cut = true;
+  return false;
+}
+
 }  // namespace
 
 TextRows::TextRows(std::span<const unsigned char> content, TextEncoding encoding)
@@ -62,6 +77,25 @@ std::size_t TextRows::rowStart(std::size_t i) const {
   return at;
 }
 
+std::pair<std::size_t, std::size_t> TextRows::bytesOf(std::size_t i) const {
+  const std::size_t start = rowStart(i);
+  return {start, rowAt(start).first};
+}
+
+CopiedText TextRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  CopiedText copy;
+  std::size_t at = rowStart(first);
+  for (std::size_t i = first; i <= last && i < rows_; ++i) {
+    const auto [end, next] = rowAt(at);
+    if (i > first && at > 0 && bytes_[at - 1] == '\n' && !Append(copy, "\n", limit)) return copy;
+    const std::string_view line(reinterpret_cast<const char*>(bytes_.data()) + at, end - at);
+    const std::string text = encoding_ == TextEncoding::kCp1251 ? lod::Cp1251ToUtf8(line) : std::string(line);
+    if (!Append(copy, text, limit)) return copy;
+    at = next;
+  }
+  return copy;
+}
+
 std::string TextRows::row(std::size_t i) const {
   const std::size_t start = rowStart(i);
   const std::size_t end = rowAt(start).first;
@@ -84,6 +118,59 @@ std::string TextRows::row(std::size_t i) const {
     if (!Continuation(c) || encoding_ == TextEncoding::kCp1251) ++column;
   }
   return text;
+}
+
+CopiedText HexRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  CopiedText copy;
+  for (std::size_t i = first; i <= last && i < rowCount(); ++i)
+    if ((i > first && !Append(copy, "\n", limit)) || !Append(copy, row(i), limit)) break;
+  return copy;
+}
+
+WrappedRows::WrappedRows(const TextRows& rows, std::size_t columns) : rows_(rows), columns_(std::max<std::size_t>(1, columns)) {
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    const std::string text = rows.row(r);
+    std::size_t start = 0;
+    lines_.push_back({r, 0});
+    // Walk the characters; a line full, break after its last space or here.
+    std::size_t count = 0, lastSpace = std::string::npos;
+    for (std::size_t k = start; k < text.size(); ++k) {
+      if (Continuation(static_cast<unsigned char>(text[k]))) continue;
+      if (count == columns_) {
+        const std::size_t cut = lastSpace != std::string::npos ? lastSpace + 1 : k;
+        lines_.push_back({r, cut});
+        start = cut;
+        count = 0;
+        lastSpace = std::string::npos;
+        for (std::size_t j = cut; j < k; ++j)
+          if (!Continuation(static_cast<unsigned char>(text[j]))) ++count;
+      }
+      if (text[k] == ' ') lastSpace = k;
+      ++count;
+    }
+  }
+}
+
+std::pair<std::size_t, std::size_t> WrappedRows::bytesOf(std::size_t i) const {
+  const std::size_t end = i + 1 < lines_.size() && lines_[i + 1].row == lines_[i].row
+                              ? lines_[i + 1].start
+                              : rows_.row(lines_[i].row).size();
+  return {lines_[i].start, end};
+}
+
+std::string WrappedRows::row(std::size_t i) const {
+  const auto [start, end] = bytesOf(i);
+  return rows_.row(lines_[i].row).substr(start, end - start);
+}
+
+std::size_t WrappedRows::firstLineOf(std::size_t row) const {
+  const auto at = std::lower_bound(lines_.begin(), lines_.end(), row,
+                                   [](const Line& line, std::size_t r) { return line.row < r; });
+  return static_cast<std::size_t>(at - lines_.begin());
+}
+
+CopiedText WrappedRows::copied(std::size_t first, std::size_t last, std::size_t limit) const {
+  return rows_.copied(lines_[first].row, lines_[last].row, limit);
 }
 
 std::string HexRows::row(std::size_t i) const {
