@@ -28,6 +28,8 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   std::size_t rowCount() const { return pane_->rowCount(); }
   // The first row on screen.
   std::size_t topRow() const { return static_cast<std::size_t>(pane_->y()); }
+  // Row `row`'s text (empty for a picture).
+  QString rowText(std::size_t row) const { return text_ ? text_(row) : QString(); }
   // Row `row`'s width as the view's font draws it.
   int drawnWidth(std::size_t row) const;
   // What the view takes across beside its rows' area: its frame and its

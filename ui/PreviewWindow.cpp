@@ -6,6 +6,7 @@
 
 #include "ui/PreviewImage.h"
 #include "window/preview/PreviewForm.h"
+#include "window/preview/ScreenReader.h"
 
 PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
     : QWidget(owner, Qt::Window), preview_(std::move(preview)) {
@@ -35,7 +36,7 @@ PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
         this);
   }
   pane_->setObjectName(previewform::kPaneName);
-  pane_->setAccessibleName(windowTitle());
+  pane_->setAccessibleName(QString::fromStdString(window::PaneName(preview_, shown)));
   connect(pane_, &PreviewPaneWidget::closeRequested, this, &QWidget::close);
   layout->addWidget(pane_);
   pane_->setFocus();

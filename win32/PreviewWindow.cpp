@@ -10,12 +10,14 @@
 
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
+#include "win32/Accessible.h"
 #include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
 #include "window/preview/PreviewForm.h"
 #include "window/preview/PreviewRows.h"
+#include "window/preview/ScreenReader.h"
 
 using lod::io::Widen;
 
@@ -104,6 +106,8 @@ void PreviewWindow::CreateControls() {
                             0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)),
                             instance, nullptr);
   SetWindowSubclass(status_, StatusProc, 1, 0);
+  accessible::Preview(hwnd_, status_, pane_, window::PaneName(preview_, shown()), shown() == Shown::kImage,
+                      [this] { return rowCount() == 0 ? std::string() : row_(accessible::CaretRow(pane())); });
   SetFonts();
   OpenWideEnough();
   lastFocus_ = pane_;
@@ -298,6 +302,7 @@ void PreviewWindow::UpdateBars() {
 void PreviewWindow::showPlace() {
   UpdateBars();
   if (pane_ != nullptr) InvalidateRect(pane_, nullptr, FALSE);
+  if (pane_ != nullptr) accessible::RowShown(pane_, accessible::CaretRow(pane()));
 }
 
 void PreviewWindow::closePreview() { DestroyWindow(hwnd_); }
