@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
@@ -16,17 +17,48 @@
 namespace previewaccess {
 namespace {
 
+// Set on a pane once a screen reader has asked for its interface: until
+// then nobody is told of its caret, which saves indexing its rows.
+constexpr char kHeard[] = "zorvikHeard";
+
 int Int(std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, INT_MAX)); }
+
+QLabel* StatusOf(const QWidget* window) { return window->findChild<QLabel*>(previewform::kStatusName); }
+
+// Tells a screen reader that the window's description changed when its
+// status line's text did, whoever set it: a label whose text changes asks
+// its window to lay it out again.
+class DescriptionWatch : public QObject {
+ public:
+  explicit DescriptionWatch(QWidget* window) : QObject(window), window_(window) {
+    if (QLabel* status = StatusOf(window)) told_ = status->text();
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::LayoutRequest)
+      if (QLabel* status = StatusOf(window_); status != nullptr && status->text() != told_) {
+        told_ = status->text();
+        QAccessibleEvent changed(window_, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+      }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QString told_;
+};
 
 // A preview window: a frame, named by its title as any window is, whose
 // description is what its status line says now.
 class Frame : public QAccessibleWidget {
  public:
-  explicit Frame(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+  explicit Frame(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) { new DescriptionWatch(window); }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Description)
-      if (auto* status = widget()->findChild<QLabel*>(previewform::kStatusName)) return status->text();
+      if (QLabel* status = StatusOf(widget())) return status->text();
     return QAccessibleWidget::text(t);
   }
 };
@@ -39,6 +71,7 @@ class Pane : public QAccessibleWidget, public QAccessibleTextInterface {
   explicit Pane(PreviewPaneWidget* pane)
       : QAccessibleWidget(pane, pane->place().shown() == window::Shown::kImage ? QAccessible::Graphic
                                                                               : QAccessible::EditableText) {
+    pane->setProperty(kHeard, true);
     // The caret is on the top row on screen, which the vertical bar follows.
     QObject::connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, pane, [pane] { AnnounceCaret(pane); });
   }
@@ -217,14 +250,8 @@ void MoveCaret(PreviewPaneWidget& pane, std::size_t row) {
   pane.verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(row, INT_MAX)));
 }
 
-void ShowStatus(QLabel* status, const QString& text) {
-  status->setText(text);
-  QAccessibleEvent changed(status->window(), QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&changed);
-}
-
 void AnnounceCaret(PreviewPaneWidget* pane) {
-  if (!QAccessible::isActive() || pane->place().shown() == window::Shown::kImage) return;
+  if (!pane->property(kHeard).toBool() || pane->place().shown() == window::Shown::kImage) return;
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(pane);
   if (a == nullptr || a->textInterface() == nullptr) return;
   QAccessibleTextCursorEvent moved(pane, a->textInterface()->cursorPosition());

@@ -1,5 +1,6 @@
 // What a screen reader finds in a Qt preview window: a frame named by its
-// title whose description is the status line, and its pane, a picture named
+// title whose description is the status line (a change of it announced),
+// and its pane, a picture named
 // by window::PaneName or rows read through the Text interface, the caret on
 // the current row. ui/Accessibility's factory hands preview windows and
 // panes to these.
@@ -9,7 +10,6 @@
 #include <cstddef>
 
 class QAccessibleInterface;
-class QLabel;
 class QObject;
 class PreviewPaneWidget;
 
@@ -23,10 +23,6 @@ QAccessibleInterface* InterfaceFor(QObject* object);
 std::size_t CaretRow(const PreviewPaneWidget& pane);
 // Puts the caret on `row`: the row comes to the top of the screen.
 void MoveCaret(PreviewPaneWidget& pane, std::size_t row);
-
-// Shows `text` in a preview window's status line, the window's description,
-// and tells a screen reader that it changed.
-void ShowStatus(QLabel* status, const QString& text);
 
 // Tells a screen reader where the caret now is (it follows the current row).
 void AnnounceCaret(PreviewPaneWidget* pane);

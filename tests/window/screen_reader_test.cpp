@@ -120,7 +120,9 @@ TEST(ScreenReaderTest, RowsTextAgreesWithTheRowsJoined) {
     std::size_t row = 0, start = 0;
     for (std::size_t at = 0; at <= whole.size(); ++at) {
       ASSERT_EQ(rows.rowAt(at), row) << "at " << at;
-      if (count > 0) ASSERT_EQ(rows.rowStart(row), start);
+      if (count > 0) {
+        ASSERT_EQ(rows.rowStart(row), start);
+      }
       if (at < whole.size() && whole[at] == '\n') ++row, start = at + 1;
     }
   }
@@ -159,7 +161,8 @@ TEST(ScreenReaderTest, EachCallMakesABoundedNumberOfRows) {
   // Uniform rows need no index at all.
   made = 0;
   const window::RowsText hex(n, [&](std::size_t) { return ++made, std::size_t{76}; }, 76);
-  EXPECT_EQ(hex.rowAt(hex.length() / 2), n / 2);
+  EXPECT_EQ(hex.rowAt(hex.rowStart(n / 2) + 75), n / 2);
+  EXPECT_EQ(hex.rowAt(hex.length()), n - 1);
   EXPECT_LE(made, 2u);
 }
 
