@@ -238,9 +238,7 @@ class Pane : public QAccessibleWidget, public QAccessibleTextInterface {
 
 QAccessibleInterface* InterfaceFor(QObject* object) {
   if (auto* pane = qobject_cast<PreviewPaneWidget*>(object)) return new Pane(pane);
-  if (object != nullptr && object->isWidgetType() && object->objectName() == previewform::kWindowName &&
-      static_cast<QWidget*>(object)->isWindow())
-    return new Frame(static_cast<QWidget*>(object));
+  if (object != nullptr && object->inherits("PreviewWindow")) return new Frame(static_cast<QWidget*>(object));
   return nullptr;
 }
 

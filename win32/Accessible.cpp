@@ -204,6 +204,15 @@ LRESULT CALLBACK FocusShown(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// A status line that describes its frame: a new text is a new description.
+LRESULT CALLBACK Describes(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR frame) {
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, Describes, kSubclass + 2);
+  const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  if (msg == WM_SETTEXT && result == TRUE)
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, reinterpret_cast<HWND>(frame), OBJID_CLIENT, CHILDID_SELF);
+  return result;
+}
+
 }  // namespace
 
 void AlwaysShowFocus(HWND control) {
@@ -259,6 +268,7 @@ void Preview(HWND frame, HWND status, HWND pane, const std::string& name, bool p
   described->nameIsText = true;
   described->description = status;
   Attach(frame, std::move(described));
+  SetWindowSubclass(status, Describes, kSubclass + 2, reinterpret_cast<DWORD_PTR>(frame));
   auto answer = std::make_shared<Answer>();
   answer->name = lod::io::Widen(name);
   if (picture) {

@@ -44,7 +44,8 @@ void LabelledBy(HWND value, HWND label);
 inline std::size_t CaretRow(const window::PreviewPane& place) { return static_cast<std::size_t>(place.y()); }
 
 // Makes a preview window heard: the frame `frame` named by its title and
-// described by the text of `status`; its pane `pane` named `name` (UTF-8),
+// described by the text of `status` (a new text announced with
+// EVENT_OBJECT_DESCRIPTIONCHANGE); its pane `pane` named `name` (UTF-8),
 // a graphic for a picture, else a read-only text whose value is `value()`,
 // the current row's text (UTF-8). Called again (another content in the
 // same pane), it replaces what it said and tells a screen reader so.

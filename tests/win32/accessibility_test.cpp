@@ -234,10 +234,12 @@ std::string Bmp2x2() {
          std::string(16, '\x80');
 }
 
-// The panes whose value changed, as a screen reader's hook hears it.
-std::vector<HWND> valueChanged;
-void CALLBACK ValueChanged(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
-  if (object == OBJID_CLIENT && child == CHILDID_SELF) valueChanged.push_back(hwnd);
+// The panes whose value changed and the frames whose description did, as a
+// screen reader's hook hears them.
+std::vector<HWND> valueChanged, descriptionChanged;
+void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF) return;
+  (event == EVENT_OBJECT_VALUECHANGE ? valueChanged : descriptionChanged).push_back(hwnd);
 }
 
 class PreviewHeardTest : public ::testing::Test {
@@ -297,8 +299,10 @@ TEST_F(PreviewHeardTest, TheFrameIsDescribedByItsStatusLineAndThePaneValuedByIts
   // Page Down moves the rows: the value follows the top row, and a screen
   // reader is told, once for each move.
   valueChanged.clear();
-  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
-                                             ValueChanged, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  descriptionChanged.clear();
+  static_assert(EVENT_OBJECT_VALUECHANGE == EVENT_OBJECT_DESCRIPTIONCHANGE + 1);
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                             Changed, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   ASSERT_NE(hook, nullptr);
   ASSERT_EQ(GetFocus(), notes->Pane());
   Key(VK_NEXT);
@@ -316,6 +320,13 @@ TEST_F(PreviewHeardTest, TheFrameIsDescribedByItsStatusLineAndThePaneValuedByIts
   Pump(form);
   EXPECT_EQ(std::count(valueChanged.begin(), valueChanged.end(), notes->Pane()), 2);
   EXPECT_EQ(ReadControl(notes->Pane()).value, "строка " + std::to_string(notes->top()));
+  // The status line says something else: the frame's description follows,
+  // announced.
+  EXPECT_EQ(descriptionChanged, std::vector<HWND>{});
+  SetWindowTextW(notes->StatusLine(), L"Чтение...");
+  Pump(form);
+  EXPECT_EQ(ReadControl(notes->Handle()).description, "Чтение...");
+  EXPECT_EQ(descriptionChanged, std::vector<HWND>{notes->Handle()});
   UnhookWinEvent(hook);
 }
 
