@@ -219,10 +219,12 @@ class Pane : public QAccessibleWidget, public QAccessibleTextInterface {
   static std::uint64_t Clamp(int offset) { return offset < 0 ? 0 : static_cast<std::uint64_t>(offset); }
 
   // Counted in QString's characters, as the text is handed out; a hex dump's
-  // rows but the last are all alike.
+  // rows but the last are all alike. Made again for other rows: another
+  // count, or another entry shown in the same window.
   const window::RowsText& rows() const {
     const PreviewPaneWidget* p = pane();
-    if (!rows_ || rows_->rowCount() != p->rowCount()) {
+    if (!rows_ || rows_->rowCount() != p->rowCount() || rowsOf_ != p->window()->windowTitle()) {
+      rowsOf_ = p->window()->windowTitle();
       const std::size_t uniform =
           p->place().shown() == window::Shown::kHex && p->rowCount() > 1 ? p->rowText(0).size() : 0;
       rows_.emplace(p->rowCount(), [p](std::size_t i) { return static_cast<std::size_t>(p->rowText(i).size()); },
@@ -232,6 +234,7 @@ class Pane : public QAccessibleWidget, public QAccessibleTextInterface {
   }
 
   mutable std::optional<window::RowsText> rows_;
+  mutable QString rowsOf_;  // the title of the window they were made for
 };
 
 }  // namespace
