@@ -183,8 +183,10 @@ class Pane : public QAccessibleWidget, public QAccessibleTextInterface {
     const int height = p.fontMetrics().height();
     if (row < top || (row - top) * height > static_cast<std::size_t>(p.viewport()->height())) return {};
     const QString line = p.rowText(row);
-    const qsizetype column = static_cast<qsizetype>(std::min<std::uint64_t>(at - rows().rowStart(row), line.size()));
-    const int x = static_cast<int>(p.place().margin() - p.place().x()) + p.fontMetrics().horizontalAdvance(line.left(column));
+    const qsizetype column =
+        static_cast<qsizetype>(std::min<std::uint64_t>(at - rows().rowStart(row), line.size()));
+    const int x = static_cast<int>(p.place().margin() - p.place().x()) +
+                  p.fontMetrics().horizontalAdvance(line.left(column));
     const int width = column < line.size() ? p.fontMetrics().horizontalAdvance(line.at(column)) : 1;
     const QPoint corner = p.viewport()->mapToGlobal(QPoint(x, static_cast<int>(row - top) * height));
     return QRect(corner, QSize(width, height));
