@@ -30,7 +30,16 @@ QLabel* StatusOf(const QWidget* window) { return window->findChild<QLabel*>(prev
 // its window to lay it out again.
 class DescriptionWatch : public QObject {
  public:
+  static constexpr char kName[] = "descriptionWatch";
+
+  // One a window, however often its interface is made.
+  static void Watch(QWidget* window) {
+    if (window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) == nullptr) new DescriptionWatch(window);
+  }
+
+ private:
   explicit DescriptionWatch(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(kName);
     if (QLabel* status = StatusOf(window)) told_ = status->text();
     window->installEventFilter(this);
   }
@@ -45,7 +54,6 @@ class DescriptionWatch : public QObject {
     return false;
   }
 
- private:
   QWidget* window_;
   QString told_;
 };
@@ -54,7 +62,9 @@ class DescriptionWatch : public QObject {
 // description is what its status line says now.
 class Frame : public QAccessibleWidget {
  public:
-  explicit Frame(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) { new DescriptionWatch(window); }
+  explicit Frame(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {
+    DescriptionWatch::Watch(window);
+  }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Description)
