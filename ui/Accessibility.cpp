@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMetaObject>
 
+#include "ui/PreviewAccessibility.h"
+
 namespace {
 
 // The icon as a graphic with one action, "press", which opens About. The
@@ -61,7 +63,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   // screen reader announces a window by its frame.
   if (object != nullptr && object->inherits("TForm1"))
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-  return nullptr;
+  return previewaccess::InterfaceFor(object);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What a screen reader finds in the Qt window: the names of the controls that
 // show no text of their own, the labels tied to the values they name, the
-// icon, which a screen reader can press to open About, and the rows' menu
-// while it is open.
+// icon, which a screen reader can press to open About, the rows' menu
+// while it is open, and the preview windows (ui/PreviewAccessibility).
 #pragma once
 
 #include <QLabel>
@@ -22,7 +22,8 @@ class AboutIcon : public QLabel {
 };
 
 // Gives Qt's accessibility layer our interfaces: the icon's, the main
-// window's frame, and the application's children with an open popup menu.
+// window's frame, the application's children with an open popup menu, and
+// the preview windows' frames and panes.
 // Called before the first window shows (a screen reader's first look at the
 // application is kept); calling it again does nothing.
 void InstallAccessibility();

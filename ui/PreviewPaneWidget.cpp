@@ -87,6 +87,7 @@ void PreviewPaneWidget::showPlace() {
   v->setValue(Bar(p.y()));
   showing_ = false;
   viewport()->update();
+  emit placeShown();
 }
 
 void PreviewPaneWidget::closePreview() { emit closeRequested(); }

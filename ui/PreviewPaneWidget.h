@@ -28,6 +28,8 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   PreviewPaneWidget(window::Shown shown, const window::PaneRows& rows, QWidget* parent = nullptr);
 
   const window::PreviewPane& place() const { return *pane_; }
+  // A screen reader put the caret on `row`.
+  void goToRow(std::size_t row) { pane_->goToRow(row); }
   // Keeps `owner` alive as long as the pane: what its rows are made from.
   void hold(std::shared_ptr<const void> owner) { held_.push_back(std::move(owner)); }
   // "Переносить строки", checkable, for a text (null otherwise); on the
@@ -44,6 +46,10 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   // The first row on screen, and the current row.
   std::size_t topRow() const { return static_cast<std::size_t>(pane_->y()); }
   std::size_t currentRow() const { return pane_->currentRow(); }
+  // Row `row`'s text as drawn (empty for a picture).
+  QString rowText(std::size_t row) const {
+    return pane_->shown() == window::Shown::kImage ? QString() : QString::fromStdString(pane_->row(row));
+  }
   // Row `row`'s width as the view's font draws it.
   int drawnWidth(std::size_t row) const;
   // What the view takes across beside its rows' area: its frame and its
@@ -55,6 +61,8 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   void closeRequested();
   // The pane's part of the status line changed: statusLine() says it now.
   void statusChanged();
+  // The place, the current row or the selection changed and is shown.
+  void placeShown();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

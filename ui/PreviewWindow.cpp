@@ -10,6 +10,7 @@
 #include "ui/PreviewImage.h"
 #include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewForm.h"
+#include "window/preview/ScreenReader.h"
 
 PreviewWindow::PreviewWindow(QWidget* owner, std::function<bool(keys::Command)> commands)
     : QWidget(owner, Qt::Window), commands_(std::move(commands)) {
@@ -106,6 +107,8 @@ void PreviewWindow::showContent(QImage picture) {
     pane = rowsPane(std::make_shared<const window::HexRows>(preview.content.bytes));
   }
   setPane(pane);
+  // Heard as what it shows: a picture by its name, rows by the title.
+  pane_->setAccessibleName(QString::fromStdString(window::PaneName(preview, shown)));
   status_->setText(pane_->statusLine(preview.status));
   if (sized_) return;
   sized_ = true;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,15 @@ struct Answer {
   // A value's label, whose text is the name; the control's text is then
   // its value.
   HWND label = nullptr, value = nullptr;
+  // A window named by its own text (a frame), and described by another's.
+  bool nameIsText = false;
+  HWND description = nullptr;
+  // A role of ours (0: the standard object's), with states added to the
+  // standard ones, and a value computed when asked.
+  long role = 0, states = 0;
+  std::function<std::string()> valueOf;
+  // The row last told to a screen reader.
+  mutable std::size_t row = SIZE_MAX;
 };
 
 
@@ -33,8 +43,8 @@ BSTR Copy(const std::wstring& text) { return SysAllocStringLen(text.data(), stat
 // with failures of its own.
 class Object final : public IAccessible {
  public:
-  Object(IAccessible* standard, std::shared_ptr<const Answer> answer)
-      : standard_(standard), answer_(std::move(answer)) {}
+  Object(HWND self, IAccessible* standard, std::shared_ptr<const Answer> answer)
+      : self_(self), standard_(standard), answer_(std::move(answer)) {}
 
   // IUnknown. The standard object's other interfaces (the children's
   // enumeration, the window) are its own.
@@ -72,14 +82,36 @@ class Object final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!IsSelf(child)) return standard_->get_accName(child, name);
     if (name == nullptr) return E_POINTER;
-    *name = Copy(answer_->label != nullptr ? WindowText(answer_->label) : answer_->name);
+    *name = Copy(answer_->label != nullptr ? WindowText(answer_->label)
+                 : answer_->nameIsText         ? WindowText(self_)
+                                               : answer_->name);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    if (!IsSelf(child) || answer_->value == nullptr) return standard_->get_accValue(child, value);
+    if (!IsSelf(child) || (answer_->value == nullptr && !answer_->valueOf))
+      return standard_->get_accValue(child, value);
     if (value == nullptr) return E_POINTER;
-    *value = Copy(WindowText(answer_->value));
+    *value = Copy(answer_->valueOf ? lod::io::Widen(answer_->valueOf()) : WindowText(answer_->value));
     return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* d) override {
+    if (!IsSelf(child) || answer_->description == nullptr) return standard_->get_accDescription(child, d);
+    if (d == nullptr) return E_POINTER;
+    *d = Copy(WindowText(answer_->description));
+    return *d != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* r) override {
+    if (!IsSelf(child) || answer_->role == 0) return standard_->get_accRole(child, r);
+    if (r == nullptr) return E_POINTER;
+    VariantInit(r);
+    r->vt = VT_I4;
+    r->lVal = answer_->role;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* s) override {
+    const HRESULT standard = standard_->get_accState(child, s);
+    if (IsSelf(child) && SUCCEEDED(standard) && s != nullptr && s->vt == VT_I4) s->lVal |= answer_->states;
+    return standard;
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* key) override {
     if (!IsSelf(child) || answer_->shortcut.empty()) return standard_->get_accKeyboardShortcut(child, key);
@@ -102,11 +134,6 @@ class Object final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** p) override { return standard_->get_accParent(p); }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* n) override { return standard_->get_accChildCount(n); }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT c, IDispatch** p) override { return standard_->get_accChild(c, p); }
-  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT c, BSTR* d) override {
-    return standard_->get_accDescription(c, d);
-  }
-  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT c, VARIANT* r) override { return standard_->get_accRole(c, r); }
-  HRESULT STDMETHODCALLTYPE get_accState(VARIANT c, VARIANT* s) override { return standard_->get_accState(c, s); }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT c, BSTR* h) override { return standard_->get_accHelp(c, h); }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* f, VARIANT c, long* t) override {
     return standard_->get_accHelpTopic(f, c, t);
@@ -128,11 +155,15 @@ class Object final : public IAccessible {
   ~Object() { standard_->Release(); }
 
   LONG refs_ = 1;
+  HWND self_;
   IAccessible* standard_;
   std::shared_ptr<const Answer> answer_;
 };
 
 constexpr UINT_PTR kSubclass = 0x2a11;
+// The control's answer, kept also as a property, where it can be found again
+// (MinGW's comctl32 has no GetWindowSubclass).
+constexpr wchar_t kAnswerProp[] = L"ZorvikAccessible";
 
 LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
   auto* answer = reinterpret_cast<std::shared_ptr<const Answer>*>(data);
@@ -142,7 +173,7 @@ LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
         IAccessible* standard = nullptr;
         if (FAILED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, kIid, reinterpret_cast<void**>(&standard))))
           break;
-        auto* object = new Object(standard, *answer);
+        auto* object = new Object(hwnd, standard, *answer);
         const LRESULT result = LresultFromObject(kIid, wp, object);
         object->Release();
         return result;
@@ -150,6 +181,7 @@ LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, Subclass, kSubclass);
+      RemovePropW(hwnd, kAnswerProp);
       delete answer;
       break;
   }
@@ -172,6 +204,15 @@ LRESULT CALLBACK FocusShown(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// A status line that describes its frame: a new text is a new description.
+LRESULT CALLBACK Describes(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR frame) {
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, Describes, kSubclass + 2);
+  const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  if (msg == WM_SETTEXT && result == TRUE)
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, reinterpret_cast<HWND>(frame), OBJID_CLIENT, CHILDID_SELF);
+  return result;
+}
+
 }  // namespace
 
 void AlwaysShowFocus(HWND control) {
@@ -181,9 +222,24 @@ void AlwaysShowFocus(HWND control) {
 
 namespace {
 
+using Held = std::shared_ptr<const Answer>;
+
+// What `control` says of itself now; null before Attach.
+const Answer* AnswerOf(HWND control) {
+  const auto* held = static_cast<const Held*>(GetPropW(control, kAnswerProp));
+  return held != nullptr ? held->get() : nullptr;
+}
+
+// Gives `control` `answer`, in place of what it said before.
 void Attach(HWND control, std::shared_ptr<const Answer> answer) {
-  auto* data = new std::shared_ptr<const Answer>(std::move(answer));
-  if (!SetWindowSubclass(control, Subclass, kSubclass, reinterpret_cast<DWORD_PTR>(data))) delete data;
+  auto* before = static_cast<Held*>(GetPropW(control, kAnswerProp));
+  auto* data = new Held(std::move(answer));
+  if (!SetWindowSubclass(control, Subclass, kSubclass, reinterpret_cast<DWORD_PTR>(data))) {
+    delete data;
+    return;
+  }
+  SetPropW(control, kAnswerProp, data);
+  delete before;
 }
 
 }  // namespace
@@ -203,6 +259,39 @@ void LabelledBy(HWND value, HWND label) {
   answer->label = label;
   answer->value = value;
   Attach(value, std::move(answer));
+}
+
+void Preview(HWND frame, HWND status, HWND pane, const std::string& name, bool picture,
+             std::function<std::string()> value) {
+  const bool replaced = AnswerOf(pane) != nullptr;
+  auto described = std::make_shared<Answer>();
+  described->nameIsText = true;
+  described->description = status;
+  Attach(frame, std::move(described));
+  SetWindowSubclass(status, Describes, kSubclass + 2, reinterpret_cast<DWORD_PTR>(frame));
+  auto answer = std::make_shared<Answer>();
+  answer->name = lod::io::Widen(name);
+  if (picture) {
+    answer->role = ROLE_SYSTEM_GRAPHIC;
+  } else {
+    answer->role = ROLE_SYSTEM_TEXT;
+    answer->states = STATE_SYSTEM_READONLY;
+    answer->valueOf = std::move(value);
+    answer->row = 0;  // a pane opens on its first row
+  }
+  Attach(pane, std::move(answer));
+  // Another content in the same pane: its name and value are new.
+  if (replaced) {
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, pane, OBJID_CLIENT, CHILDID_SELF);
+    if (!picture) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, pane, OBJID_CLIENT, CHILDID_SELF);
+  }
+}
+
+void RowShown(HWND pane, std::size_t row) {
+  const Answer* answer = AnswerOf(pane);
+  if (answer == nullptr || !answer->valueOf || answer->row == row) return;
+  answer->row = row;
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, pane, OBJID_CLIENT, CHILDID_SELF);
 }
 
 }  // namespace accessible

@@ -5,13 +5,19 @@
 // answers WM_GETOBJECT with an object of ours that gives its name (and, for
 // the icon, the default action: About, with its key; for a value, the
 // value) and hands everything else, the list's rows and selection
-// included, to the system's standard object.
+// included, to the system's standard object. A preview window is described
+// by its status line, and its pane named, given a role and, for rows, the
+// current row as its value.
 #pragma once
 
 #include <windows.h>
 #include <oleacc.h>
 
+#include <cstddef>
 #include <functional>
+#include <string>
+
+#include "window/preview/PreviewPane.h"
 
 namespace accessible {
 
@@ -32,6 +38,24 @@ void Name(HWND control, const char* name, const char* actionName = nullptr,
 // the label `label` that names it; its own text is then its value (what
 // Qt's buddy relation says).
 void LabelledBy(HWND value, HWND label);
+
+// The row a screen reader is told is the current one: the pane's current
+// row.
+inline std::size_t CaretRow(const window::PreviewPane& place) { return place.currentRow(); }
+
+// Makes a preview window heard: the frame `frame` named by its title and
+// described by the text of `status` (a new text announced with
+// EVENT_OBJECT_DESCRIPTIONCHANGE); its pane `pane` named `name` (UTF-8),
+// a graphic for a picture, else a read-only text whose value is `value()`,
+// the current row's text (UTF-8). Called again (another content in the
+// same pane), it replaces what it said and tells a screen reader so.
+void Preview(HWND frame, HWND status, HWND pane, const std::string& name, bool picture,
+             std::function<std::string()> value);
+
+// The pane's current row is `row` now: when it is another than the one last
+// told, a screen reader is told that the pane's value changed
+// (EVENT_OBJECT_VALUECHANGE).
+void RowShown(HWND pane, std::size_t row);
 
 // Makes `control` draw its focus rectangle whether or not the keyboard has
 // been used yet: the system hides focus cues until a key is pressed, and a

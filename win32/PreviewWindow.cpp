@@ -14,6 +14,7 @@
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
 #include "win32/Clipboard.h"
+#include "win32/Accessible.h"
 #include "win32/KeyInput.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
@@ -21,6 +22,7 @@
 #include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewForm.h"
 #include "window/preview/PreviewRows.h"
+#include "window/preview/ScreenReader.h"
 
 using lod::io::Widen;
 
@@ -198,6 +200,9 @@ void PreviewWindow::ShowContent(PreviewImage image) {
       OpenWideEnough();
     }
   }
+  // Heard as what it shows now: a picture by its name, rows by the title.
+  accessible::Preview(hwnd_, status_, pane_, window::PaneName(preview, shown), shown == Shown::kImage,
+                      [this] { return rowCount() == 0 ? std::string() : row(accessible::CaretRow(pane())); });
   Arrange();
   showPlace();
 }
@@ -457,6 +462,7 @@ void PreviewWindow::UpdateBars() {
 void PreviewWindow::showPlace() {
   UpdateBars();
   if (pane_ != nullptr) InvalidateRect(pane_, nullptr, FALSE);
+  if (pane_ != nullptr) accessible::RowShown(pane_, accessible::CaretRow(pane()));
 }
 
 void PreviewWindow::closePreview() { DestroyWindow(hwnd_); }

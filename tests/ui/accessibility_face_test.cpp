@@ -1,13 +1,17 @@
 // The Qt window for a screen reader and by keyboard alone, offscreen: F1
 // opens About from every control but the in-place editor, the accessible
 // names and label relations as Qt's accessibility layer gives them to the
-// platform, the icon's press action posted, and the list's focus rectangle.
+// platform, the icon's press action posted, the list's focus rectangle, and
+// a preview window's frame, its rows read through the Text interface and its
+// picture's name.
 // The same window through AT-SPI on a real X server is accessibility_test.py.
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QBuffer>
 #include <QDialog>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,8 +27,10 @@
 #include "tests/support/scripted_qt.h"
 #include "tests/ui/ui_support.h"
 #include "ui/Application.h"
+#include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
 #include "window/RowMenu.h"
+#include "window/preview/ScreenReader.h"
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
@@ -38,6 +44,14 @@ void PostKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods));
   QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods));
   QCoreApplication::processEvents();
+}
+
+std::string Png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, "png").write(image);
+  return bytes.toStdString();
 }
 
 QLineEdit* Editor(QTreeView* list) {
@@ -65,6 +79,18 @@ class AccessibilityTest : public QObject {
     QCOMPARE(form_->ListView1->model()->rowCount(), 2);
   }
   void cleanup() { form_.reset(); }
+
+  // Selects `row` with the list focused and presses F3; the preview opened.
+  PreviewWindow* previewRow(int row) {
+    form_->activateWindow();
+    form_->ListView1->setFocus();
+    form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(row, 0));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    PostKey(form_->ListView1, Qt::Key_F3);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<PreviewWindow*>(w); p != nullptr && !before.contains(p) && p->isVisible()) return p;
+    return nullptr;
+  }
 
   void f1OpensAboutFromEveryControl() {
     TForm1& f = *form_;
@@ -147,6 +173,101 @@ class AccessibilityTest : public QObject {
     box.reject();
     QCoreApplication::processEvents();
     QCOMPARE(QtLog(dialogs_.log), QStringList{});
+  }
+
+  // A preview, opened by F3 through the event loop, as a screen reader reads
+  // it: a frame named by its title and described by its status line; rows
+  // through the Text interface, the caret on the top row as it moves; a
+  // picture as an image named by its header, and one that fell back to hex
+  // as rows.
+  void aPreviewIsHeard() {
+    QStringList lines;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+      lines << QStringLiteral("строка %1\tконец").arg(i);
+      text += lines.back().toStdString() + (i % 2 == 0 ? "\r\n" : "\n");
+    }
+    QImage deep(3, 2, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 40));
+    const std::string png = Png(deep);
+    const std::filesystem::path path = dir_ / "previews.lod";
+    lodtest::WriteFile(path, LodBuilder()
+                                 .Add("notes.txt", text)
+                                 .Add("deep.png", png)
+                                 .Add("broken.png", png.substr(0, 40) + std::string(60, '\x55'))
+                                 .Build() +
+                                 std::string(64, '\0'));
+    form_->OpenArchive(QString::fromStdString(path.string()));
+    QCOMPARE(form_->ListView1->model()->rowCount(), 3);
+
+    PreviewWindow* notes = previewRow(0);
+    QVERIFY(notes != nullptr);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(notes);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Просмотр - notes.txt"));
+    QCOMPARE(frame->text(QAccessible::Description), notes->statusLine()->text());
+    QVERIFY(frame->text(QAccessible::Description).startsWith(QStringLiteral("Не упакован: ")));
+    // The description is what the status line says now. (Offscreen, Qt
+    // hands no accessible event on: the events are heard through AT-SPI.)
+    notes->statusLine()->setText(QStringLiteral("Чтение..."));
+    QCOMPARE(frame->text(QAccessible::Description), QStringLiteral("Чтение..."));
+
+    PreviewPaneWidget* pane = notes->rowsView();
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(pane);
+    QCOMPARE(rows->role(), QAccessible::EditableText);
+    QVERIFY(rows->state().readOnly && rows->state().multiLine);
+    QCOMPARE(rows->text(QAccessible::Name), QStringLiteral("Просмотр - notes.txt"));
+    QAccessibleTextInterface* t = rows->textInterface();
+    QVERIFY(t != nullptr);
+    // The judge: the rows as the pane draws them (tabs expanded), joined.
+    QStringList shown;
+    for (std::size_t i = 0; i < pane->rowCount(); ++i) shown << pane->rowText(i);
+    QCOMPARE(shown.size(), lines.size());
+    QVERIFY(shown[7].startsWith(QStringLiteral("строка 7 ")) && shown[7].endsWith(QStringLiteral("конец")));
+    const QString whole = shown.join(QLatin1Char('\n'));
+    QCOMPARE(t->characterCount(), whole.size());
+    for (const auto& [from, to] : {std::pair{0, 40}, std::pair{25, 26}, std::pair{1000, 1300},
+                                   std::pair{static_cast<int>(whole.size()) - 5, -1}})
+      QCOMPARE(t->text(from, to), whole.mid(from, to < 0 ? -1 : to - from));
+    QCOMPARE(t->cursorPosition(), 0);
+    int start = -1, end = -1;
+    QCOMPARE(t->textAtOffset(0, QAccessible::LineBoundary, &start, &end), shown[0]);
+    QCOMPARE(std::pair(start, end), std::pair(0, static_cast<int>(shown[0].size())));
+    const int second = static_cast<int>(shown[0].size()) + 1;
+    QCOMPARE(t->textAfterOffset(0, QAccessible::LineBoundary, &start, &end), shown[1]);
+    QCOMPARE(start, second);
+    QCOMPARE(t->textBeforeOffset(second, QAccessible::LineBoundary, &start, &end), shown[0]);
+    QCOMPARE(t->textAtOffset(second + 1, QAccessible::CharBoundary, &start, &end), QStringLiteral("т"));
+    QCOMPARE(t->textAtOffset(second + 2, QAccessible::WordBoundary, &start, &end), QStringLiteral("строка"));
+    QCOMPARE(std::pair(start, end), std::pair(second, second + 6));
+    // Page Down moves the rows, and the caret with the top row.
+    PostKey(pane, Qt::Key_PageDown);
+    const std::size_t top = pane->topRow();
+    QVERIFY(top > 0);
+    const int caret = static_cast<int>(whole.indexOf(shown[static_cast<int>(top)]));
+    QCOMPARE(t->cursorPosition(), caret);
+    QCOMPARE(t->textAtOffset(caret, QAccessible::LineBoundary, &start, &end), shown[static_cast<int>(top)]);
+    // A screen reader moving the caret moves the rows.
+    t->setCursorPosition(second);
+    QCOMPARE(pane->topRow(), 1u);
+
+    PreviewWindow* deepPreview = previewRow(1);
+    QVERIFY(deepPreview != nullptr && deepPreview->imageView() != nullptr);
+    QAccessibleInterface* image = QAccessible::queryAccessibleInterface(deepPreview->imageView());
+    QCOMPARE(image->role(), QAccessible::Graphic);
+    QCOMPARE(image->text(QAccessible::Name), QStringLiteral("PNG, 3 x 2, 64 бит"));
+    QVERIFY(image->textInterface() == nullptr);
+
+    PreviewWindow* broken = previewRow(2);
+    QVERIFY(broken != nullptr && broken->rowsView() != nullptr);
+    QAccessibleInterface* hex = QAccessible::queryAccessibleInterface(broken->rowsView());
+    QCOMPARE(hex->role(), QAccessible::EditableText);
+    QCOMPARE(hex->text(QAccessible::Name), QStringLiteral("Просмотр - broken.png"));
+    // Hex rows are all alike but the last: 100 bytes are six rows and four bytes.
+    QAccessibleTextInterface* h = hex->textInterface();
+    const int row = static_cast<int>(broken->rowsView()->rowText(0).size());
+    QCOMPARE(h->characterCount(), 6 * (row + 1) + static_cast<int>(broken->rowsView()->rowText(6).size()));
+    QCOMPARE(h->textAtOffset(row + 1, QAccessible::LineBoundary, &start, &end), broken->rowsView()->rowText(1));
   }
 
   void theFocusedRowShowsItsFocusRectangle() {

@@ -2,8 +2,10 @@
 """The Qt window as a screen reader finds it, through AT-SPI: the roles and
 names of the controls, the rows of the list, the labels tied to their
 values, the progress bar's value, the in-place editor while it is open, the
-press actions of a button and of the icon (which opens About), and the
-rows' menu with its items while it is open.
+press actions of a button and of the icon (which opens About), the rows'
+menu with its items while it is open, and then, in a second run on an
+archive of its own, a text preview read through the Text interface and a
+picture's name.
 
 Run it inside its own session bus on a virtual X server, as ctest does:
 
@@ -11,11 +13,14 @@ Run it inside its own session bus on a virtual X server, as ctest does:
 
 It starts its own accessibility bus and the program, and ends both.
 """
+import importlib.util
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import pyatspi
 from gi.repository import GLib
@@ -24,7 +29,8 @@ ZORVIK, MAKE_ARCHIVE = sys.argv[1], sys.argv[2]
 # Each wait gives up after this long: a step that never happens fails the
 # test instead of hanging it.
 WAIT = 15.0
-F1, F2 = 0xFFBE, 0xFFBF  # key symbols
+F1, F2, F3 = 0xFFBE, 0xFFBF, 0xFFC0  # key symbols
+ESC, PAGE_DOWN = 0xFF1B, 0xFF56
 
 failures = []
 
@@ -109,6 +115,8 @@ def main():
     work = tempfile.mkdtemp(prefix="zorvik-a11y.")
     archive = os.path.join(work, "two.lod")
     subprocess.run([sys.executable, MAKE_ARCHIVE, archive], check=True)
+    previews = os.path.join(work, "previews.lod")
+    make_previews(previews)
 
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     # The program looks for the accessibility bus once, at its start.
@@ -116,10 +124,23 @@ def main():
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0,
         "the accessibility bus")
+    try:
+        with_program(archive, run)
+        with_program(previews, previews_heard)
+    finally:
+        # The launcher ends the accessibility bus it started.
+        bus.terminate()
+        bus.wait()
+    if failures:
+        raise SystemExit(f"{len(failures)} failed")
+
+
+def with_program(archive, checks):
+    """Starts the program on `archive`, runs `checks` and ends it with "Выход"."""
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     zorvik = subprocess.Popen([ZORVIK, archive], env=env)
     try:
-        run(archive)
+        checks(archive)
         # "Выход", pressed by its action, ends the program.
         frame = window_named("Зорвик LODов")
         press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Выход"))
@@ -131,11 +152,27 @@ def main():
         if zorvik.poll() is None:
             zorvik.kill()
             zorvik.wait()
-        # The launcher ends the accessibility bus it started.
-        bus.terminate()
-        bus.wait()
-    if failures:
-        raise SystemExit(f"{len(failures)} failed")
+
+
+# The text preview's lines, Cyrillic and with a tab, ends of both kinds.
+NOTES = [f"{i:03d}\tстрока {i}, значение {i * i}" for i in range(40)]
+
+
+def png_rgba16(width, height):
+    """A PNG of 16 bits a channel, red, green, blue and alpha (64 bits a pixel)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(range(8 * width)) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 16, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def make_previews(path):
+    spec = importlib.util.spec_from_file_location("two_entry_lod", MAKE_ARCHIVE)
+    maker = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(maker)
+    notes = "".join(line + ("\r\n" if i % 2 else "\n") for i, line in enumerate(NOTES))
+    maker.write(path, [(b"notes.txt", notes.encode("utf-8")), (b"deep.png", png_rgba16(3, 2))])
 
 
 def run(archive):
@@ -262,6 +299,86 @@ def row_menu_heard():
     pyatspi.Registry.generateKeyboardEvent(esc, None, pyatspi.KEY_SYM)
     wait_for(lambda: popup() is None, "the rows' menu to close")
     check(window_named("Зорвик LODов") is not None, "Esc closed the menu alone")
+
+
+def open_preview(lst, row, title):
+    """Selects `row` with a click and opens its preview with F3."""
+    cell = lst.queryTable().getAccessibleAt(row, 0).queryComponent()
+    x, y = cell.getPosition(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + 10, y + 5, pyatspi.MOUSE_B1C)
+    wait_for(lambda: lst.queryTable().isRowSelected(row), f"the click to select row {row}")
+    pyatspi.Registry.generateKeyboardEvent(F3, None, pyatspi.KEY_SYM)
+    return wait_for(lambda: window_named(title), f'the preview "{title}"',
+                    lambda: f"(windows {[w.name for w in windows()]})")
+
+
+def close_preview(title):
+    pyatspi.Registry.generateKeyboardEvent(ESC, None, pyatspi.KEY_SYM)
+    wait_for(lambda: window_named(title) is None, f'the preview "{title}" to close')
+
+
+def dump(node, depth=0):
+    """The preview as a screen reader's explorer shows it, printed."""
+    line = f"{'  ' * depth}[{node.getRoleName()}] {node.name!r}"
+    if node.description:
+        line += f" description={node.description!r}"
+    print("dump " + line)
+    if "Text" in pyatspi.listInterfaces(node):
+        text = node.queryText()
+        caret = text.caretOffset
+        print(f"dump {'  ' * depth}  text: {text.characterCount} characters, caret at {caret}, "
+              f"caret's line {text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)[0]!r}")
+        for line in text.getText(0, 120).split("\n")[:3]:
+            print(f"dump {'  ' * depth}  | {line}")
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child.getRole() != pyatspi.ROLE_SCROLL_BAR:
+            dump(child, depth + 1)
+
+
+def previews_heard(archive):
+    moved = []
+    pyatspi.Registry.registerEventListener(lambda e: moved.append(e.detail1), "object:text-caret-moved")
+    frame = wait_for(lambda: window_named("Зорвик LODов - "), "the window with the previews' archive")
+    lst = find(frame, pyatspi.ROLE_TREE, "Файлы архива") or find(frame, pyatspi.ROLE_TREE_TABLE, "Файлы архива")
+
+    # A text preview: a frame named by its title, described by its status
+    # line; its rows a text of one line each, the caret on the top row.
+    title = "Просмотр - notes.txt"
+    preview = open_preview(lst, 0, title)
+    check(preview.getRole() == pyatspi.ROLE_FRAME, f"the preview is a frame ({preview.getRoleName()})")
+    check(preview.name == title, f"the preview's name is its title ({preview.name!r})")
+    size = sum(len(line.encode()) + (2 if i % 2 else 1) for i, line in enumerate(NOTES))
+    check(preview.description == f"Не упакован: {size} байт.",
+          f"the preview's description is its status line ({preview.description!r})")
+    pane = find(preview, pyatspi.ROLE_TEXT, title)
+    check(pane is not None, "the rows are a text named by the title")
+    dump(preview)
+    text = pane.queryText()
+    shown = [line.replace("\t", " " * 5) for line in NOTES]  # the tab to column 8
+    first = text.getText(0, len(shown[0]) + 1 + len(shown[1]))
+    check(first == shown[0] + "\n" + shown[1], f"the first rows, one a line ({first!r})")
+    check(text.characterCount == len("\n".join(shown)), f"the text's length ({text.characterCount})")
+    check(text.caretOffset == 0, f"the caret starts on the first row ({text.caretOffset})")
+    line = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+    check(line == shown[0], f"the caret's line ({line!r})")
+    # Page Down: the caret moves to the new top row, and says so.
+    pyatspi.Registry.generateKeyboardEvent(PAGE_DOWN, None, pyatspi.KEY_SYM)
+    caret = wait_for(lambda: moved and moved[-1] > 0 and moved[-1], "the caret to move with Page Down")
+    row = "\n".join(shown)[:caret].count("\n")
+    line = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+    check(row > 0 and text.caretOffset == caret and line == shown[row],
+          f"after Page Down the caret is on row {row} ({line!r})")
+    close_preview(title)
+
+    # A picture: an image named by its format, size and depth.
+    title = "Просмотр - deep.png"
+    preview = open_preview(lst, 1, title)
+    image = find(preview, pyatspi.ROLE_IMAGE)
+    check(image is not None and image.name == "PNG, 3 x 2, 64 бит",
+          f"the picture is an image named by its header ({image.name if image else None!r})")
+    check(find(preview, pyatspi.ROLE_TEXT) is None, "the picture has no text")
+    close_preview(title)
 
 
 if __name__ == "__main__":

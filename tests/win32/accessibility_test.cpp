@@ -1,13 +1,16 @@
 // The Win32 window as a screen reader finds it (MSAA), read as one would
 // with AccessibleObjectFromWindow: the names of the list, the progress bar
-// and the icon, the icon's default action (About, posted), F1, and the list's
-// focus rectangle kept in view.
+// and the icon, the icon's default action (About, posted), F1, the list's
+// focus rectangle kept in view, a preview window's frame and pane, and what
+// wine's standard objects give of the rows' menu.
 #include <windows.h>
 #include <commctrl.h>
 #include <oleacc.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "tests/win32/driver.h"
 #include "win32/Accessible.h"
 #include "win32/Layout.h"
+#include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
 
 using lod::io::Narrow;
@@ -42,8 +46,8 @@ VARIANT Self() {
 struct Read {
   HRESULT found = E_FAIL;
   long standardRole = 0;  // the system's standard object's role
-  std::string name, defaultAction, value, shortcut;
-  long role = 0;
+  std::string name, defaultAction, value, shortcut, description;
+  long role = 0, state = 0;
   long children = -1;
 };
 
@@ -67,9 +71,14 @@ Read ReadControl(HWND control) {
   if (SUCCEEDED(object->get_accValue(Self(), &text))) r.value = Take(text);
   text = nullptr;
   if (SUCCEEDED(object->get_accKeyboardShortcut(Self(), &text))) r.shortcut = Take(text);
+  text = nullptr;
+  if (SUCCEEDED(object->get_accDescription(Self(), &text))) r.description = Take(text);
   VARIANT role;
   VariantInit(&role);
   if (SUCCEEDED(object->get_accRole(Self(), &role)) && role.vt == VT_I4) r.role = role.lVal;
+  VARIANT state;
+  VariantInit(&state);
+  if (SUCCEEDED(object->get_accState(Self(), &state)) && state.vt == VT_I4) r.state = state.lVal;
   object->get_accChildCount(&r.children);
   object->Release();
   if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, accessible::kIid,
@@ -210,6 +219,181 @@ TEST_F(AccessibilityTest, F1OpensAboutFromEveryControlButNotInTheEditor) {
   EXPECT_EQ(dialogs.log, Log{});
   EXPECT_EQ(ListView_GetEditControl(list), editor);
   EXPECT_EQ(GetFocus(), editor);
+}
+
+std::string Le(std::uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+// A 24-bit BMP of 2 by 2 pixels, grey.
+std::string Bmp2x2() {
+  return "BM" + Le(54 + 16, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(2, 4) + Le(2, 4) + Le(1, 2) +
+         Le(24, 2) + Le(0, 4) + Le(16, 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) + Le(0, 4) +
+         std::string(16, '\x80');
+}
+
+// The panes whose value changed and the frames whose description did, as a
+// screen reader's hook hears them.
+std::vector<HWND> valueChanged, descriptionChanged;
+void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF) return;
+  (event == EVENT_OBJECT_VALUECHANGE ? valueChanged : descriptionChanged).push_back(hwnd);
+}
+
+class PreviewHeardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    win32test::InitControls();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  }
+  PreviewHeardTest() {
+    win32test::Start(form, dialogs, quits);
+    list = form.Control(layout::kListView1);
+    std::string notes;
+    for (int i = 0; i < 200; ++i) notes += "строка " + std::to_string(i) + "\r\n";
+    form.OpenArchive(windowtest::WriteArchive(
+        dir, LodBuilder()
+                 .Add("notes.txt", notes)
+                 .Add("grey.bmp", lodtest::Packed(Bmp2x2()))
+                 .Add("broken.bmp", Bmp2x2().substr(0, 54))));
+  }
+  ~PreviewHeardTest() override { lod::LODCat.clear(); }
+
+  // F3 typed in the list with row `row` selected; the preview it opened.
+  PreviewWindow* f3(int row) {
+    SetForegroundWindow(form.Handle());
+    SetFocus(list);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const std::size_t before = form.Previews().size();
+    Key(VK_F3);
+    Pump(form);
+    if (form.Previews().size() != before + 1) return nullptr;
+    return form.Previews().Find(GetForegroundWindow());
+  }
+
+  TempDir dir;
+  ModalDialogs dialogs;
+  TForm1 form{GetModuleHandleW(nullptr), dialogs};
+  HWND list = nullptr;
+  int quits = 0;
+};
+
+TEST_F(PreviewHeardTest, TheFrameIsDescribedByItsStatusLineAndThePaneValuedByItsRow) {
+  PreviewWindow* notes = f3(0);
+  ASSERT_NE(notes, nullptr);
+  const Read frame = ReadControl(notes->Handle());
+  ASSERT_EQ(frame.found, S_OK);
+  EXPECT_EQ(frame.name, "Просмотр - notes.txt");
+  EXPECT_EQ(frame.description, Narrow(WindowText(notes->StatusLine())));
+  EXPECT_EQ(frame.description.rfind("Не упакован: ", 0), 0u) << frame.description;
+  Read pane = ReadControl(notes->Pane());
+  ASSERT_EQ(pane.found, S_OK);
+  EXPECT_EQ(pane.name, "Просмотр - notes.txt");
+  EXPECT_EQ(pane.role, ROLE_SYSTEM_TEXT);
+  EXPECT_TRUE(pane.state & STATE_SYSTEM_READONLY);
+  EXPECT_EQ(pane.value, "строка 0");
+
+  // Page Down moves the rows: the value follows the top row, and a screen
+  // reader is told, once for each move.
+  valueChanged.clear();
+  descriptionChanged.clear();
+  static_assert(EVENT_OBJECT_VALUECHANGE == EVENT_OBJECT_DESCRIPTIONCHANGE + 1);
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                             Changed, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  ASSERT_EQ(GetFocus(), notes->Pane());
+  Key(VK_NEXT);
+  Pump(form);
+  ASSERT_GT(notes->top(), 0);
+  pane = ReadControl(notes->Pane());
+  EXPECT_EQ(pane.value, "строка " + std::to_string(notes->top()));
+  EXPECT_EQ(std::count(valueChanged.begin(), valueChanged.end(), notes->Pane()), 1);
+  // A key that moves nothing tells nothing.
+  Key(VK_HOME);
+  Key(VK_LEFT);
+  Pump(form);
+  EXPECT_EQ(std::count(valueChanged.begin(), valueChanged.end(), notes->Pane()), 1);
+  Key(VK_UP);
+  Pump(form);
+  EXPECT_EQ(std::count(valueChanged.begin(), valueChanged.end(), notes->Pane()), 2);
+  EXPECT_EQ(ReadControl(notes->Pane()).value, "строка " + std::to_string(notes->top()));
+  // The status line says something else: the frame's description follows,
+  // announced.
+  EXPECT_EQ(descriptionChanged, std::vector<HWND>{});
+  SetWindowTextW(notes->StatusLine(), L"Чтение...");
+  Pump(form);
+  EXPECT_EQ(ReadControl(notes->Handle()).description, "Чтение...");
+  EXPECT_EQ(descriptionChanged, std::vector<HWND>{notes->Handle()});
+  UnhookWinEvent(hook);
+}
+
+TEST_F(PreviewHeardTest, APictureIsAGraphicNamedByItsHeaderUnlessItFellBackToHex) {
+  PreviewWindow* grey = f3(1);
+  ASSERT_NE(grey, nullptr);
+  ASSERT_EQ(grey->shown(), PreviewWindow::Shown::kImage);
+  const Read picture = ReadControl(grey->Pane());
+  EXPECT_EQ(picture.name, "BMP, 2 x 2, 24 бит");
+  EXPECT_EQ(picture.role, ROLE_SYSTEM_GRAPHIC);
+  EXPECT_EQ(picture.value, "");
+  // The header declares pixels that are not there: the decoder refuses it.
+  PreviewWindow* broken = f3(2);
+  ASSERT_NE(broken, nullptr);
+  ASSERT_EQ(broken->shown(), PreviewWindow::Shown::kHex);
+  const Read hex = ReadControl(broken->Pane());
+  EXPECT_EQ(hex.name, "Просмотр - broken.bmp");
+  EXPECT_EQ(hex.role, ROLE_SYSTEM_TEXT);
+  EXPECT_EQ(hex.value.substr(0, 12), "00000000  42");
+}
+
+// What a screen reader reads of the open rows' menu: the system's standard
+// object of the menu's window, read while Shift+F10's menu runs its loop.
+// Windows gives a popup menu whose children are the items; wine's answer
+// is printed (docs/WINDOW.md says what it was) and its items, if it gives
+// any, must be ours.
+Read menuRead;
+std::vector<std::string> menuItems;
+void CALLBACK ReadMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu == nullptr || !IsWindowVisible(menu)) return;
+  KillTimer(nullptr, timer);
+  menuRead = ReadControl(menu);
+  IAccessible* object = nullptr;
+  if (SUCCEEDED(AccessibleObjectFromWindow(menu, static_cast<DWORD>(OBJID_CLIENT), accessible::kIid,
+                                           reinterpret_cast<void**>(&object)))) {
+    for (long i = 1; i <= menuRead.children; ++i) {
+      VARIANT child = Self();
+      child.lVal = i;
+      BSTR text = nullptr;
+      menuItems.push_back(SUCCEEDED(object->get_accName(child, &text)) ? Take(text) : "?");
+    }
+    object->Release();
+  }
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(PreviewHeardTest, WhatWinesStandardObjectGivesOfTheRowsMenu) {
+  SetFocus(list);
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  menuRead = Read{};
+  menuItems.clear();
+  SetTimer(nullptr, 0, 20, ReadMenu);
+  win32test::KeyWith(VK_SHIFT, VK_F10);
+  Pump(form);
+  ASSERT_EQ(menuRead.found, S_OK);
+  std::cout << "the rows' menu under MSAA: role " << menuRead.role << ", name '" << menuRead.name
+            << "', " << menuRead.children << " children:";
+  for (const std::string& item : menuItems) std::cout << " '" << item << "'";
+  std::cout << std::endl;
+  if (menuRead.role == ROLE_SYSTEM_MENUPOPUP && !menuItems.empty()) {
+    EXPECT_EQ(menuItems, (std::vector<std::string>{"Сохранить", "Просмотр", "Найти...", "Копировать имя"}));
+  }
+  // Esc closed it.
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  EXPECT_TRUE(menu == nullptr || !IsWindowVisible(menu));
+  EXPECT_EQ(dialogs.log, Log{});
 }
 
 // What a control was told of its focus cues: +1 shown, -1 hidden.

@@ -6,6 +6,7 @@
 // scroll-bar moves, and draws what the pane's place says.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -118,6 +119,9 @@ class PreviewPane {
   // Past the pane's top or bottom edge the view scrolls towards the mouse.
   void press(PanePoint at, bool extend);
   void drag(PanePoint at);
+  // A screen reader put the caret on `row`: it becomes the current row,
+  // alone, kept on screen.
+  void goToRow(std::size_t row) { moveCurrent(static_cast<long long>(std::min<std::size_t>(row, kMaxRow)), false); }
   // From the scroll bars: a place, lines or pages (negative: up or left).
   void scrollTo(long long x, long long y);
   void scrollLines(bool vertical, long long lines);
@@ -193,6 +197,7 @@ class PreviewPane {
   // Makes `row` current, selecting from the anchor to it when `extend`,
   // else selecting nothing; scrolls to keep it on screen.
   void moveCurrent(long long row, bool extend);
+  static constexpr std::size_t kMaxRow = static_cast<std::size_t>(1) << 62;
   void copy();
   void setNote(bool copyCut);
   const PaneRows* rows() const { return wrapped_ ? wrapped_.get() : rows_; }
