@@ -6,6 +6,7 @@
 // picture's name.
 // The same window through AT-SPI on a real X server is accessibility_test.py.
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QBuffer>
@@ -85,11 +86,13 @@ class AccessibilityTest : public QObject {
     form_->activateWindow();
     form_->ListView1->setFocus();
     form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(row, 0));
-    const QWidgetList before = QApplication::topLevelWidgets();
     PostKey(form_->ListView1, Qt::Key_F3);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<PreviewWindow*>(w); p != nullptr && !before.contains(p) && p->isVisible()) return p;
-    return nullptr;
+    PreviewWindow* p = form_->previewWindow();
+    if (p == nullptr || !p->isVisible()) return nullptr;
+    // A picture is decoded off the window's thread: wait for it.
+    QDeadlineTimer deadline(5000);
+    while (p->decoding() && !deadline.hasExpired()) QTest::qWait(5);
+    return p;
   }
 
   void f1OpensAboutFromEveryControl() {
@@ -177,7 +180,7 @@ class AccessibilityTest : public QObject {
 
   // A preview, opened by F3 through the event loop, as a screen reader reads
   // it: a frame named by its title and described by its status line; rows
-  // through the Text interface, the caret on the top row as it moves; a
+  // through the Text interface, the caret on the current row as it moves; a
   // picture as an image named by its header, and one that fell back to hex
   // as rows.
   void aPreviewIsHeard() {
@@ -240,16 +243,16 @@ class AccessibilityTest : public QObject {
     QCOMPARE(t->textAtOffset(second + 1, QAccessible::CharBoundary, &start, &end), QStringLiteral("т"));
     QCOMPARE(t->textAtOffset(second + 2, QAccessible::WordBoundary, &start, &end), QStringLiteral("строка"));
     QCOMPARE(std::pair(start, end), std::pair(second, second + 6));
-    // Page Down moves the rows, and the caret with the top row.
+    // Page Down moves the current row, and the caret with it.
     PostKey(pane, Qt::Key_PageDown);
-    const std::size_t top = pane->topRow();
-    QVERIFY(top > 0);
-    const int caret = static_cast<int>(whole.indexOf(shown[static_cast<int>(top)]));
+    const std::size_t current = pane->currentRow();
+    QVERIFY(current > 0);
+    const int caret = static_cast<int>(whole.indexOf(shown[static_cast<int>(current)]));
     QCOMPARE(t->cursorPosition(), caret);
-    QCOMPARE(t->textAtOffset(caret, QAccessible::LineBoundary, &start, &end), shown[static_cast<int>(top)]);
-    // A screen reader moving the caret moves the rows.
+    QCOMPARE(t->textAtOffset(caret, QAccessible::LineBoundary, &start, &end), shown[static_cast<int>(current)]);
+    // A screen reader moving the caret moves the current row.
     t->setCursorPosition(second);
-    QCOMPARE(pane->topRow(), 1u);
+    QCOMPARE(pane->currentRow(), 1u);
 
     PreviewWindow* deepPreview = previewRow(1);
     QVERIFY(deepPreview != nullptr && deepPreview->imageView() != nullptr);
