@@ -25,6 +25,9 @@ keys::Key KeyOf(const QKeyEvent& press) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: return Key::kPlus;
     case Qt::Key_Minus: return Key::kMinus;
+    case Qt::Key_C: return Key::kC;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Key::kEnter;
     default: return Key::kOther;
   }
 }

@@ -24,6 +24,8 @@ keys::Key KeyOf(WPARAM vk) {
     case VK_ADD: return Key::kPlus;
     case VK_OEM_MINUS:
     case VK_SUBTRACT: return Key::kMinus;
+    case 'C': return Key::kC;
+    case VK_RETURN: return Key::kEnter;
     default: return Key::kOther;
   }
 }

@@ -83,6 +83,50 @@ TEST(Find, NextWalksEveryMatchInTurn) {
                                             "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
 }
 
+TEST(Find, PreviousSelectsTheMatchBeforeTheCurrentRowAndWraps) {
+  const NextCase cases[] = {
+      {"no current row: the first match", "карта", std::nullopt, "Карта.txt: 1 из 3", 1},
+      {"before the current row", "карта", 3, "Карта.txt: 1 из 3", 1},
+      {"from a row that does not match", "карта", 2, "Карта.txt: 1 из 3", 1},
+      {"from the last row", "карта", 5, "КАРТА.bmp: 3 из 3", 4},
+      {"wraps before the first match", "карта", 1, "КАРТА.bmp: 3 из 3", 4},
+      {"wraps from the first row", "карта", 0, "КАРТА.bmp: 3 из 3", 4},
+      {"one match finds itself again", "icon", 2, "icon.bmp: 1 из 1", 2},
+      {"nothing matches", "zzz", 3, "Ничего не найдено.", std::nullopt},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedView view;
+    view.rows = kNames;
+    view.current = c.current;
+    view.selected = {0, 5};
+    window::Find find(view);
+    EXPECT_EQ(find.previous(c.text), c.status);
+    if (c.found) {
+      EXPECT_EQ(view.selected, Rows{*c.found});
+      EXPECT_EQ(view.current, c.found);
+      EXPECT_EQ(view.scrolledTo, c.found);
+    } else {
+      EXPECT_EQ(view.selected, (Rows{0, 5}));
+      EXPECT_EQ(view.current, c.current);
+    }
+  }
+}
+
+// "Назад" walks the matches backwards, and "Далее" then forwards from where
+// it stopped.
+TEST(Find, PreviousAndNextWalkBothWays) {
+  ScriptedView view;
+  view.rows = kNames;
+  view.current = 0;
+  window::Find find(view);
+  std::vector<std::string> said;
+  for (int i = 0; i < 4; ++i) said.push_back(find.previous(".bmp"));
+  said.push_back(find.next(".bmp"));
+  EXPECT_EQ(said, (std::vector<std::string>{"sprite.bmp: 3 из 3", "КАРТА.bmp: 2 из 3", "icon.bmp: 1 из 3",
+                                            "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
+}
+
 TEST(Find, SelectAllSelectsEveryMatch) {
   struct Case {
     const char* text;
