@@ -25,8 +25,9 @@ QSize FrameOf(const QWidget& main) {
 }  // namespace
 
 void Beside(QWidget& window, const QWidget& main, QSize wanted, QSize smallest, const QWidget* avoid) {
-  QScreen* screen = main.screen();
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  // The screen the main window is on: the one holding its middle.
+  QScreen* screen = QGuiApplication::screenAt(main.frameGeometry().center());
+  if (screen == nullptr) screen = main.screen();
   if (screen == nullptr) return;
   const QRect free = screen->availableGeometry();
   const QRect owner = main.frameGeometry();

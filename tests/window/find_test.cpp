@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/codepage.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "window/FindForm.h"
 #include "window/MainWindow.h"
 #include "window/TypeAhead.h"
 
@@ -125,6 +128,32 @@ TEST(Find, PreviousAndNextWalkBothWays) {
   said.push_back(find.next(".bmp"));
   EXPECT_EQ(said, (std::vector<std::string>{"sprite.bmp: 3 из 3", "КАРТА.bmp: 2 из 3", "icon.bmp: 1 из 3",
                                             "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
+}
+
+// Each button and the field's label has one Alt+letter key, its letter
+// after '&', and no two share one (whatever the case).
+TEST(Find, TheDialogsAltLettersAreDistinct) {
+  std::vector<std::string> letters;
+  for (const findform::Control& c : findform::kControls) {
+    const std::string text = c.text;
+    const std::size_t amp = text.find('&');
+    if (c.kind == findform::Kind::kButton || c.id == findform::kNameLabel) {
+      ASSERT_NE(amp, std::string::npos) << c.name;
+      EXPECT_EQ(text.find('&', amp + 1), std::string::npos) << c.name;
+      // The letter, as UTF-8: one byte, or two for a Cyrillic one.
+      const unsigned char lead = static_cast<unsigned char>(text[amp + 1]);
+      const std::string letter = text.substr(amp + 1, lead < 0x80 ? 1 : 2);
+      EXPECT_EQ(lod::Printable(letter), letter);
+      letters.push_back(lod::Printable(letter));
+    } else {
+      EXPECT_EQ(amp, std::string::npos) << c.name;
+    }
+  }
+  ASSERT_EQ(letters.size(), 5u);
+  // All capitals of the alphabet in these captions: distinct as written is
+  // distinct whatever the case.
+  std::sort(letters.begin(), letters.end());
+  EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end());
 }
 
 TEST(Find, SelectAllSelectsEveryMatch) {
