@@ -15,8 +15,8 @@
 
 class FindDialog {
  public:
-  // `next` and `selectAll` take the typed text (UTF-8) and return what the
-  // dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
+  // `next`, `previous` and `selectAll` take the typed text (UTF-8) and
+  // return what the dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
   // close box).
   using Actions = window::FindActions;
   FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Actions actions);

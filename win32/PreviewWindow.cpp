@@ -11,6 +11,7 @@
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
 #include "win32/KeyInput.h"
+#include "win32/Placing.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
@@ -426,9 +427,12 @@ PreviewWindows::~PreviewWindows() { windows_.clear(); }
 void PreviewWindows::Open(window::Preview&& preview, HWND mainWindow, int dpi) {
   Sweep();
   PreviewImage image = PreviewImage::Decode(preview);
+  std::optional<window::ScreenSize> picture;
+  if (image) picture = window::ScreenSize{image.width(), image.height()};
   windows_.push_back(
       std::make_unique<PreviewWindow>(*this, std::move(preview), std::move(image), mainWindow, dpi));
   HWND hwnd = windows_.back()->Handle();
+  placing::PlacePreview(hwnd, windows_.back()->Pane(), mainWindow, picture, dpi);
   // Opened while the main window takes no input, it takes none either.
   EnableWindow(hwnd, IsWindowEnabled(mainWindow));
   ShowWindow(hwnd, SW_SHOW);
