@@ -55,7 +55,10 @@ void PlacePreview(PreviewWindow& preview, const QWidget& main, const QWidget* av
     chrome = SizeOf(preview.size() - pane->maximumViewportSize());
   }
   const window::ScreenSize wanted = window::PreviewWanted(SizeOf(preview.size()), picture, chrome, 96);
-  const window::ScreenSize smallest = window::PreviewSmallest(96);
+  // A hex dump opened wide enough for its whole rows keeps them.
+  const PreviewPaneWidget* rows = preview.rowsView();
+  const bool hex = rows != nullptr && rows->place().shown() == window::Shown::kHex;
+  const window::ScreenSize smallest = window::PreviewSmallest(96, hex ? preview.width() : 0);
   Beside(preview, main, QSize(wanted.width, wanted.height), QSize(smallest.width, smallest.height), avoid);
 }
 

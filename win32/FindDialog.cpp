@@ -116,7 +116,34 @@ bool FindDialog::PreTranslate(MSG& msg) {
     SendMessageW(Control(findform::kPrevious), BM_CLICK, 0, 0);
     return true;
   }
+  if (msg.message == WM_SYSCHAR && PressMnemonic(static_cast<wchar_t>(msg.wParam))) return true;
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+bool FindDialog::PressMnemonic(wchar_t typed) {
+  // The dialog manager does this too, but wine's compares a Cyrillic
+  // letter as typed (small) with the caption's (capital) in their own case.
+  // Upper-cased as the system does it, either way.
+  const auto upper = [](wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(c)))));
+  };
+  for (const findform::Control& c : findform::kControls) {
+    const std::wstring text = Widen(c.text);
+    const std::size_t amp = text.find(L'&');
+    if (amp == std::wstring::npos || amp + 1 >= text.size() || upper(text[amp + 1]) != upper(typed)) continue;
+    HWND control = Control(c.id);
+    if (!IsWindowEnabled(control)) return false;
+    if (c.kind == findform::Kind::kButton) {
+      SendMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      // A label's key goes to the control it names, the next one.
+      HWND named = GetNextDlgTabItem(hwnd_, control, FALSE);
+      SetFocus(named);
+      SendMessageW(named, EM_SETSEL, 0, -1);
+    }
+    return true;
+  }
+  return false;
 }
 
 LRESULT CALLBACK FindDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -45,6 +45,9 @@ class FindDialog {
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void Answer(const std::function<std::string(const std::string&)>& action);
   void Close();
+  // Alt and `typed`: presses the button whose caption underlines it, or
+  // focuses the field its label names; false when none does.
+  bool PressMnemonic(wchar_t typed);
 
   HWND hwnd_ = nullptr;
   HWND lastFocus_ = nullptr;

@@ -1,5 +1,7 @@
 #include "win32/Placing.h"
 
+#include "win32/PreviewWindow.h"
+
 namespace placing {
 
 namespace {
@@ -45,16 +47,18 @@ void Beside(HWND window, HWND main, window::ScreenSize wanted, window::ScreenSiz
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void PlacePreview(HWND preview, HWND pane, HWND main, std::optional<window::ScreenSize> picture, int dpi) {
+void PlacePreview(const PreviewWindow& preview, HWND main, std::optional<window::ScreenSize> picture, int dpi) {
   RECT frame{}, inside{};
-  GetWindowRect(preview, &frame);
-  GetClientRect(pane, &inside);
+  GetWindowRect(preview.Handle(), &frame);
+  GetClientRect(preview.Pane(), &inside);
   const window::ScreenSize opened{static_cast<int>(frame.right - frame.left),
                                   static_cast<int>(frame.bottom - frame.top)};
   // Everything around the picture: frame, the view's border, the status line.
   const window::ScreenSize chrome{opened.width - static_cast<int>(inside.right),
                                   opened.height - static_cast<int>(inside.bottom)};
-  Beside(preview, main, window::PreviewWanted(opened, picture, chrome, dpi), window::PreviewSmallest(dpi));
+  const int wholeRows = preview.shown() == window::Shown::kHex ? opened.width : 0;
+  Beside(preview.Handle(), main, window::PreviewWanted(opened, picture, chrome, dpi),
+         window::PreviewSmallest(dpi, wholeRows));
 }
 
 }  // namespace placing

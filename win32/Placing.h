@@ -9,6 +9,8 @@
 
 #include "window/Placement.h"
 
+class PreviewWindow;
+
 namespace placing {
 
 // Moves and sizes `window`, not yet shown, beside `main`: `wanted` large,
@@ -17,8 +19,7 @@ namespace placing {
 void Beside(HWND window, HWND main, window::ScreenSize wanted, window::ScreenSize smallest);
 
 // A preview window, not yet shown, sized to its picture of `picture` pixels
-// (or as it was made, for text and hex) around its view `pane`, beside
-// `main`.
-void PlacePreview(HWND preview, HWND pane, HWND main, std::optional<window::ScreenSize> picture, int dpi);
+// (or as it was made, for text and hex), beside `main`.
+void PlacePreview(const PreviewWindow& preview, HWND main, std::optional<window::ScreenSize> picture, int dpi);
 
 }  // namespace placing

@@ -432,7 +432,7 @@ void PreviewWindows::Open(window::Preview&& preview, HWND mainWindow, int dpi) {
   windows_.push_back(
       std::make_unique<PreviewWindow>(*this, std::move(preview), std::move(image), mainWindow, dpi));
   HWND hwnd = windows_.back()->Handle();
-  placing::PlacePreview(hwnd, windows_.back()->Pane(), mainWindow, picture, dpi);
+  placing::PlacePreview(*windows_.back(), mainWindow, picture, dpi);
   // Opened while the main window takes no input, it takes none either.
   EnableWindow(hwnd, IsWindowEnabled(mainWindow));
   ShowWindow(hwnd, SW_SHOW);

@@ -125,10 +125,10 @@ ScreenPoint PlaceOnScreen(ScreenPoint wanted, int width, int height, ScreenRect 
           Fit(wanted.y, height, available.top, available.height)};
 }
 
-ScreenSize PreviewSmallest(int dpi) {
+ScreenSize PreviewSmallest(int dpi, int wholeRows) {
   if (dpi <= 0) dpi = 96;
   const auto scaled = [dpi](long long length) { return Narrowed((length * dpi + 48) / 96); };
-  return {scaled(320), scaled(240)};
+  return {std::max(scaled(320), wholeRows), scaled(240)};
 }
 
 ScreenSize PreviewWanted(ScreenSize opened, std::optional<ScreenSize> picture, ScreenSize chrome,

@@ -33,8 +33,9 @@ struct ScreenSize {
 ScreenPoint PlaceOnScreen(ScreenPoint wanted, int width, int height, ScreenRect available);
 
 // The smallest a preview window is made to fit beside the main window:
-// 320 x 240 at 96 dpi.
-ScreenSize PreviewSmallest(int dpi);
+// 320 x 240 at 96 dpi; a hex dump no narrower than `wholeRows`, the width
+// it opened at to show whole rows (0 for text and pictures).
+ScreenSize PreviewSmallest(int dpi, int wholeRows = 0);
 
 // The size a preview window asks for as it opens: a picture's at 1:1 with
 // the window around it (`chrome`: frame, borders, status line), but not

@@ -224,17 +224,21 @@ TEST_F(Win32FindTest, TheDialogOpensBesideTheWindowAndTheFoundRowShows) {
   EXPECT_GE(placed.top, monitor.rcWork.top);
   EXPECT_LE(placed.bottom, monitor.rcWork.bottom);
 
-  EXPECT_FALSE(ListView_IsItemVisible(list, 399));
+  const auto inView = [this](int row) {
+    const int top = ListView_GetTopIndex(list);
+    return row >= top && row < top + ListView_GetCountPerPage(list);
+  };
+  EXPECT_FALSE(inView(399));
   SetWindowTextW(find->Control(findform::kName), L"row399");
   Click(find->Control(findform::kNext));
   Pump(form);
   EXPECT_EQ(Focused(list), 399);
-  EXPECT_TRUE(ListView_IsItemVisible(list, 399));
+  EXPECT_TRUE(inView(399)) << ListView_GetTopIndex(list) << " " << ListView_GetCountPerPage(list);
   SetWindowTextW(find->Control(findform::kName), L"row1?");
   Click(find->Control(findform::kPrevious));
   Pump(form);
   EXPECT_EQ(Focused(list), 19);
-  EXPECT_TRUE(ListView_IsItemVisible(list, 19));
+  EXPECT_TRUE(inView(19)) << ListView_GetTopIndex(list);
 
   SetWindowPos(find->Handle(), nullptr, 5, 7, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   Click(find->Control(findform::kClose));

@@ -133,8 +133,9 @@ TEST(PlacementTest, BesideTheMainWindowRightLeftBelowAboveElseAtTheRightEdge) {
     const ScreenRect placed = PlaceBeside(c.owner, c.wanted, c.smallest, c.available, c.avoid);
     EXPECT_EQ(placed, c.placed);
     // Whatever the case, on the area where the area is large enough.
-    if (c.available.width >= c.smallest.width && c.available.height >= c.smallest.height)
+    if (c.available.width >= c.smallest.width && c.available.height >= c.smallest.height) {
       EXPECT_TRUE(Inside(placed, c.available));
+    }
   }
 }
 
@@ -153,11 +154,14 @@ TEST(PlacementTest, BesideNeverCoversTheMainWindowWhereASideHasRoom) {
       EXPECT_GE(placed.width, kSmallest.width);
       EXPECT_GE(placed.height, kSmallest.height);
       const bool room = x + 538 + 320 <= 1280 || x >= 320 || y + 404 + 240 <= 1000 || y >= 240;
-      if (room) EXPECT_EQ(Overlap(placed, owner), 0);
+      if (room) {
+        EXPECT_EQ(Overlap(placed, owner), 0);
+      }
       // Covering the dialog only where nothing clear of it had room: then
       // as if there were no dialog.
-      if (Overlap(placed, dialog) > 0)
+      if (Overlap(placed, dialog) > 0) {
         EXPECT_EQ(placed, PlaceBeside(owner, kText, kSmallest, area, std::nullopt));
+      }
     }
   }
 }
@@ -195,6 +199,9 @@ TEST(PlacementTest, APreviewAsksForItsPictureWithItsFrameButNotLessThanTheSmalle
   EXPECT_EQ(PreviewSmallest(96), (ScreenSize{320, 240}));
   EXPECT_EQ(PreviewSmallest(144), (ScreenSize{480, 360}));
   EXPECT_EQ(PreviewSmallest(192), (ScreenSize{640, 480}));
+  // A hex dump keeps its whole rows.
+  EXPECT_EQ(PreviewSmallest(96, 700), (ScreenSize{700, 240}));
+  EXPECT_EQ(PreviewSmallest(192, 500), (ScreenSize{640, 480}));
 }
 
 }  // namespace
