@@ -3,10 +3,14 @@
 // "find", also the dialog "Найти" having found "bmp"; with "preview", also a
 // look at the selected entry.
 //
-//   ui_screenshot ARCHIVE-PATH READY-FILE [find|preview]
+//   ui_screenshot ARCHIVE-PATH READY-FILE [find|preview [SCREEN-PNG]]
 //
-// Writes READY-FILE once the windows are painted, then runs until killed.
+// Writes READY-FILE once the windows are painted, then runs until killed;
+// given SCREEN-PNG, first writes the whole screen there, as the program
+// grabs it (where no screenshot tool is at hand).
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -43,7 +47,8 @@ int main(int argc, char** argv) {
   if (extra == "preview") {
     const QModelIndex emblem = form.ListView1->model()->index(bench::kPictureRow, 0);
     form.ListView1->setCurrentIndex(emblem);
-    form.preview();
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(form.ListView1, &f3);
   } else if (extra == "find") {
     QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
     QApplication::sendEvent(form.ListView1, &ctrlF);
@@ -57,6 +62,10 @@ int main(int argc, char** argv) {
   }
 
   const std::string ready = argv[2];
-  QTimer::singleShot(1000, [ready] { std::ofstream(ready) << "ready\n"; });
+  const QString screenPng = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+  QTimer::singleShot(1000, [ready, screenPng] {
+    if (!screenPng.isEmpty()) QGuiApplication::primaryScreen()->grabWindow(0).save(screenPng, "PNG");
+    std::ofstream(ready) << "ready\n";
+  });
   return app.exec();
 }

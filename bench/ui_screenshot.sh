@@ -31,4 +31,13 @@ shot() {
 shot "" 522x349+247+157 docs/screenshot.png
 shot find 522x349+247+157 docs/screenshot-find.png
 shot preview 640x480+0+0 docs/screenshot-preview.png
-echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png"
+# The find dialog where it opens, beside the window: the whole screen, as
+# the program grabs it.
+rm -f "$work/ready"
+xvfb-run -a -s "-screen 0 1100x700x24" bash -c '
+  "$1" "$2/games/data/icons.lod" "$2/ready" find "$3" &
+  pid=$!
+  for _ in $(seq 100); do [ -e "$2/ready" ] && break; sleep 0.1; done
+  kill "$pid"
+' _ "$build/bench/ui_screenshot" "$work" docs/images/find-placed-qt.png
+echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png, docs/images/find-placed-qt.png"

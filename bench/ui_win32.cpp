@@ -5,7 +5,7 @@
 //                            "Выделить все" on it, and Save all through
 //                            the window of an N-entry one (2000)
 //   ui_win32 find WORKDIR   the same archive opened, Find's buttons alone
-//   ui_win32 show ARCHIVE [find|preview]
+//   ui_win32 show ARCHIVE [find|preview [SCREEN-PNG]]
 //                            builds a small archive at ARCHIVE, opens it in
 //                            the window with one row selected, and runs the
 //                            message loop (for docs/screenshot-windows.png);
@@ -13,10 +13,13 @@
 //                            "bmp", with "preview" a look at a picture
 #include <windows.h>
 #include <commctrl.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -167,6 +170,46 @@ int Bench(const fs::path& work, int saveCount, bool findOnly) {
   return 0;
 }
 
+// The whole screen as a PNG file at `path`, through the system's encoder
+// (where no screenshot tool is at hand): the windows as wine's X11 driver
+// drew them.
+void SaveScreen(const std::wstring& path) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+  const bool written =
+      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
+      SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+      SUCCEEDED(frame->SetSize(w, h)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+      SUCCEEDED(frame->WritePixels(h, w * 4, w * h * 4, static_cast<BYTE*>(bits))) &&
+      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  for (IUnknown* held : std::initializer_list<IUnknown*>{frame, encoder, stream, factory})
+    if (held != nullptr) held->Release();
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  std::fprintf(stderr, written ? "wrote the screen\n" : "could not write the screen\n");
+}
+
+std::wstring screenPath;
+
 int Show(const std::string& path, const std::string& extra) {
   lodtest::WriteFile(path, bench::ScreenshotArchive());
 
@@ -188,6 +231,13 @@ int Show(const std::string& path, const std::string& extra) {
         SendMessageW(find->Control(findform::kNext), BM_CLICK, 0, 0);
     }
   }
+  if (!screenPath.empty()) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      SaveScreen(screenPath);
+    });
+  }
   return RunMessageLoop(form);
 }
 
@@ -201,7 +251,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "bench") return Bench(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000, false);
   if (mode == "find") return Bench(argv[2], 0, true);
-  if (mode == "show") return Show(argv[2], argc > 3 ? argv[3] : "");
-  std::fprintf(stderr, "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview]\n");
+  if (mode == "show") {
+    if (argc > 4) screenPath.assign(argv[4], argv[4] + std::strlen(argv[4]));
+    return Show(argv[2], argc > 3 ? argv[3] : "");
+  }
+  std::fprintf(stderr,
+               "usage: ui_win32 bench WORKDIR [N] | find WORKDIR | show ARCHIVE [find|preview [SCREEN-PNG]]\n");
   return 2;
 }

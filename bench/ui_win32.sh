@@ -54,5 +54,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       wait "$pid" 2>/dev/null || true
       echo "wrote docs/screenshot-windows${extra:+-$extra}.png"
     done
+    # The find dialog where it opens, beside the window: the whole screen,
+    # as the program grabs it.
+    "$wine" "$build/bench/ui_win32.exe" show "Z:${work//\//\\}\\games\\data\\icons.lod" find \
+      "Z:${PWD//\//\\}\\docs\\images\\find-placed-win32.png" &
+    pid=$!
+    sleep 8
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
   fi
 ' _ "$what" "$build" "$wine" "$work"
