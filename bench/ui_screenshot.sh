@@ -32,5 +32,7 @@ shot "" 522x349+247+157 docs/screenshot.png
 shot find 522x349+247+157 docs/screenshot-find.png
 shot preview 640x480+0+0 docs/screenshot-preview.png
 shot stepped 640x480+0+0 docs/images/preview-stepped-qt.png
+# The find dialog where it opens, beside the window: the whole screen.
+shot find 1100x700+0+0 docs/images/find-placed-qt.png
 xvfb-run -a -s "-screen 0 1100x700x24" "$build/bench/ui_screenshot" "$work/map.lod" docs/images/preview-fit-qt.png fit
-echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png, docs/images/preview-stepped-qt.png, docs/images/preview-fit-qt.png"
+echo "wrote docs/screenshot.png, docs/screenshot-find.png, docs/screenshot-preview.png, docs/images/preview-stepped-qt.png, docs/images/find-placed-qt.png, docs/images/preview-fit-qt.png"

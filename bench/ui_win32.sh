@@ -57,6 +57,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       wait "$pid" 2>/dev/null || true
       echo "wrote $file"
     done
+    # The find dialog where it opens, beside the window.
+    cp docs/screenshot-windows-find.png docs/images/find-placed-win32.png
     "$wine" "$build/bench/ui_win32.exe" fit "Z:${work//\//\\}\\map.lod" "Z:${PWD//\//\\}\\docs\\images\\preview-fit-win32.png"
     echo "wrote docs/images/preview-fit-win32.png"
   fi

@@ -1,10 +1,13 @@
 #include "ui/FindDialog.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/KeyInput.h"
 #include "window/FindForm.h"
+#include "window/Keys.h"
 
 FindDialog::FindDialog(Actions actions, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -48,16 +51,20 @@ FindDialog::FindDialog(Actions actions, QWidget* owner)
   }
   name = static_cast<QLineEdit*>(made[findform::kName]);
   nextButton = static_cast<QPushButton*>(made[findform::kNext]);
+  previousButton = static_cast<QPushButton*>(made[findform::kPrevious]);
   selectAllButton = static_cast<QPushButton*>(made[findform::kSelectAll]);
   closeButton = static_cast<QPushButton*>(made[findform::kClose]);
   status = static_cast<QLabel*>(made[findform::kStatus]);
   static_cast<QLabel*>(made[findform::kNameLabel])->setBuddy(name);
   nextButton->setDefault(true);
   setTabOrder(name, nextButton);
-  setTabOrder(nextButton, selectAllButton);
+  setTabOrder(nextButton, previousButton);
+  setTabOrder(previousButton, selectAllButton);
   setTabOrder(selectAllButton, closeButton);
 
   connect(nextButton, &QPushButton::clicked, this, [this] { answer(actions_.next); });
+  connect(previousButton, &QPushButton::clicked, this, [this] { answer(actions_.previous); });
+  name->installEventFilter(this);
   connect(selectAllButton, &QPushButton::clicked, this, [this] { answer(actions_.selectAll); });
   connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -72,6 +79,18 @@ void FindDialog::showAndFocus() {
 
 void FindDialog::answer(const std::function<std::string(const std::string&)>& action) {
   status->setText(QString::fromStdString(action(name->text().toStdString())));
+}
+
+bool FindDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == name && event->type() == QEvent::KeyPress) {
+    const auto* press = static_cast<QKeyEvent*>(event);
+    if (keys::CommandFor(keys::Place::kFindName, keyinput::KeyOf(*press), keyinput::ModifiersOf(*press)) ==
+        keys::Command::kFindPrevious) {
+      previousButton->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void FindDialog::done(int result) {

@@ -18,8 +18,9 @@ class FindDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `next` and `selectAll` take the typed text and return what the dialog
-  // then says; `closed` runs when it closes (Esc, "Закрыть", the close box).
+  // `next`, `previous` and `selectAll` take the typed text and return what
+  // the dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
+  // close box).
   using Actions = window::FindActions;
   FindDialog(Actions actions, QWidget* owner);
 
@@ -28,12 +29,15 @@ class FindDialog : public QDialog {
 
   QLineEdit* name;
   QPushButton* nextButton;
+  QPushButton* previousButton;
   QPushButton* selectAllButton;
   QPushButton* closeButton;
   QLabel* status;
 
  protected:
   void done(int result) override;
+  // Shift+Enter in the field, which the dialog would not take as Enter.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void answer(const std::function<std::string(const std::string&)>& action);

@@ -29,6 +29,8 @@ keys::Key KeyOf(const QKeyEvent& press) {
     case Qt::Key_C: return Key::kC;
     case Qt::Key_0: return Key::kDigit0;
     case Qt::Key_9: return Key::kDigit9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Key::kEnter;
     default: return Key::kOther;
   }
 }

@@ -41,6 +41,8 @@ void PreviewWindow::showEntry(window::Preview preview) {
     static const window::HexRows kNoRows{std::span<const unsigned char>()};
     setPane(new PreviewPaneWidget(window::Shown::kHex, kNoRows, this));
     status_->setText(QString::fromUtf8(previewform::kReading));
+    // Sized to the picture's header where it is placed, not to a text's.
+    sized_ = true;
     startDecode();
   } else {
     turns_.discard();

@@ -14,6 +14,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -37,10 +38,12 @@
 #include "ui/KeyInput.h"
 #include "ui/PreviewWindow.h"
 #include "ui/FindDialog.h"
+#include "ui/Placing.h"
 #include "window/Form.h"
 #include "window/Keys.h"
 #include "window/Placement.h"
 #include "window/RowMenu.h"
+#include "window/preview/PreviewForm.h"
 #include "window/TypeAhead.h"
 
 TForm1* Form1 = nullptr;
@@ -383,7 +386,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // Only the first delivery, to the control with the focus: an ignored
       // key travels on to the parents and passes here again.
       QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
-      if (watched != target) break;
+      if (watched != target) {
+        if (otherWindowKey(watched, *static_cast<QKeyEvent*>(event))) return true;
+        break;
+      }
       const auto* press = static_cast<QKeyEvent*>(event);
       const bool editing = static_cast<const EntryListView*>(ListView1)->isEditing();
       const keys::Place place = editing               ? keys::Place::kEditor
@@ -484,9 +490,15 @@ void TForm1::showRowMenuFromKey() { showRowMenu(rowMenuPlace()); }
 // Preview.
 
 void TForm1::showPreview(window::Preview&& preview) {
-  if (previewWindow_.isNull())
+  const std::optional<window::ScreenSize> picture = window::DeclaredPicture(preview.kind);
+  const bool opening = previewWindow_.isNull();
+  if (opening)
     previewWindow_ = new PreviewWindow(this, [this](keys::Command c) { return window_.previewCommand(c); });
   previewWindow_->showEntry(std::move(preview));
+  // Placed once, sized from a picture's header as it opens before the
+  // picture is decoded: within a run the window stays where the user puts
+  // it.
+  if (opening) placing::PlacePreview(*previewWindow_, *this, findDialog_, picture);
   previewWindow_->show();
   previewWindow_->raise();
   previewWindow_->activateWindow();
@@ -557,6 +569,28 @@ void TForm1::focusList() {
 void TForm1::showFind() {
   if (findDialog_ == nullptr) {
     findDialog_ = new FindDialog(window_.findActions(), this);
+    // Placed once: after that it opens where it was left.
+    const QList<PreviewWindow*> previews = findChildren<PreviewWindow*>(Qt::FindDirectChildrenOnly);
+    const auto shown = std::find_if(previews.rbegin(), previews.rend(),
+                                    [](const PreviewWindow* p) { return p->isVisible(); });
+    placing::Beside(*findDialog_, *this, findDialog_->size(), findDialog_->size(),
+                    shown == previews.rend() ? nullptr : *shown);
   }
   findDialog_->showAndFocus();
+}
+
+bool TForm1::otherWindowKey(QObject* watched, const QKeyEvent& press) {
+  // Only the first delivery, to the control with the focus, in a window of
+  // ours other than this one.
+  if (watched != QApplication::focusWidget()) return false;
+  const QWidget* window = static_cast<QWidget*>(watched)->window();
+  keys::Place place = keys::Place::kPreview;
+  if (findDialog_ != nullptr && window == findDialog_)
+    place = watched == findDialog_->name ? keys::Place::kFindName : keys::Place::kFind;
+  else if (window->objectName() != QLatin1String(previewform::kWindowName) || window->parentWidget() != this)
+    return false;
+  if (keys::CommandFor(place, keyinput::KeyOf(press), keyinput::ModifiersOf(press)) != keys::Command::kAbout)
+    return false;
+  about();
+  return true;
 }

@@ -16,6 +16,7 @@
 class EntryListModel;
 class FindDialog;
 class PreviewWindow;
+class QKeyEvent;
 class QCheckBox;
 class QPoint;
 class QIcon;
@@ -89,6 +90,9 @@ class TForm1 : public QWidget, private window::MainView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A key pressed in the find dialog or a preview window that is a command
+  // of the program's (F1): run, and true.
+  bool otherWindowKey(QObject* watched, const QKeyEvent& press);
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

@@ -3,6 +3,8 @@
 #include "archive/errors.h"
 #include "archive/io/utf8.h"
 #include "win32/Handles.h"
+#include "win32/KeyInput.h"
+#include "win32/Placing.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/FindForm.h"
@@ -33,11 +35,8 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
     : actions_(std::move(actions)) {
   RegisterWindowClass(instance, kClassName, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
-  RECT at{};
-  GetWindowRect(owner, &at);
   CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClassName,
-                  Widen(findform::kTitle).c_str(), kStyle, at.left + layout::Scale(40, dpi),
-                  at.top + layout::Scale(60, dpi), 0, 0, owner, nullptr, instance, this);
+                  Widen(findform::kTitle).c_str(), kStyle, 0, 0, 0, 0, owner, nullptr, instance, this);
   for (const findform::Control& c : findform::kControls) {
     const wchar_t* cls = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
@@ -49,7 +48,9 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
         exStyle = WS_EX_CLIENTEDGE;
         break;
       case findform::Kind::kLabel:
-        style |= SS_LEFT | SS_NOPREFIX;
+        // The field's label underlines its Alt+letter; the status shows
+        // names, '&' and all.
+        style |= SS_LEFT | (c.id == findform::kStatus ? SS_NOPREFIX : 0);
         break;
       case findform::Kind::kButton:
         cls = L"BUTTON";
@@ -61,6 +62,12 @@ FindDialog::FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Acti
                     nullptr);
   }
   Rescale(font, dpi);
+  // Beside the main window, once: after that it opens where it was left.
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  const window::ScreenSize size{static_cast<int>(frame.right - frame.left),
+                                static_cast<int>(frame.bottom - frame.top)};
+  placing::Beside(hwnd_, owner, size, size);
   // A modal dialog of the main window disables it; this one goes with it.
   EnableWindow(hwnd_, IsWindowEnabled(owner));
 }
@@ -97,11 +104,46 @@ bool FindDialog::PreTranslate(MSG& msg) {
   // Enter presses the button that has the focus, as in the window; from the
   // field the dialog makes it "Далее".
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
-      (msg.hwnd == Control(findform::kSelectAll) || msg.hwnd == Control(findform::kClose))) {
+      (msg.hwnd == Control(findform::kPrevious) || msg.hwnd == Control(findform::kSelectAll) ||
+       msg.hwnd == Control(findform::kClose))) {
     SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
     return true;
   }
+  // Shift+Enter in the field is "Назад" alone: the dialog manager would
+  // take it as Enter and press "Далее" too.
+  if (msg.hwnd == Control(findform::kName) &&
+      keyinput::CommandOf(msg, keys::Place::kFindName) == keys::Command::kFindPrevious) {
+    SendMessageW(Control(findform::kPrevious), BM_CLICK, 0, 0);
+    return true;
+  }
+  if (msg.message == WM_SYSCHAR && PressMnemonic(static_cast<wchar_t>(msg.wParam))) return true;
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+bool FindDialog::PressMnemonic(wchar_t typed) {
+  // The dialog manager does this too, but wine's compares a Cyrillic
+  // letter as typed (small) with the caption's (capital) in their own case.
+  // Upper-cased as the system does it, either way.
+  const auto upper = [](wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(c)))));
+  };
+  for (const findform::Control& c : findform::kControls) {
+    const std::wstring text = Widen(c.text);
+    const std::size_t amp = text.find(L'&');
+    if (amp == std::wstring::npos || amp + 1 >= text.size() || upper(text[amp + 1]) != upper(typed)) continue;
+    HWND control = Control(c.id);
+    if (!IsWindowEnabled(control)) return false;
+    if (c.kind == findform::Kind::kButton) {
+      SendMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      // A label's key goes to the control it names, the next one.
+      HWND named = GetNextDlgTabItem(hwnd_, control, FALSE);
+      SetFocus(named);
+      SendMessageW(named, EM_SETSEL, 0, -1);
+    }
+    return true;
+  }
+  return false;
 }
 
 LRESULT CALLBACK FindDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -114,6 +156,7 @@ LRESULT FindDialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (HIWORD(wp) != BN_CLICKED) break;
       if (LOWORD(wp) == IDOK) Answer(actions_.next);
+      if (LOWORD(wp) == ControlId(findform::kPrevious)) Answer(actions_.previous);
       if (LOWORD(wp) == ControlId(findform::kSelectAll)) Answer(actions_.selectAll);
       if (LOWORD(wp) == IDCANCEL) Close();
       return 0;

@@ -15,8 +15,8 @@
 
 class FindDialog {
  public:
-  // `next` and `selectAll` take the typed text (UTF-8) and return what the
-  // dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
+  // `next`, `previous` and `selectAll` take the typed text (UTF-8) and
+  // return what the dialog then says; `closed` runs when it closes (Esc, "Закрыть", the
   // close box).
   using Actions = window::FindActions;
   FindDialog(HINSTANCE instance, HWND owner, HFONT font, int dpi, Actions actions);
@@ -45,6 +45,9 @@ class FindDialog {
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void Answer(const std::function<std::string(const std::string&)>& action);
   void Close();
+  // Alt and `typed`: presses the button whose caption underlines it, or
+  // focuses the field its label names; false when none does.
+  bool PressMnemonic(wchar_t typed);
 
   HWND hwnd_ = nullptr;
   HWND lastFocus_ = nullptr;

@@ -30,6 +30,7 @@ keys::Key KeyOf(WPARAM vk) {
     case VK_NUMPAD0: return Key::kDigit0;
     case '9':
     case VK_NUMPAD9: return Key::kDigit9;
+    case VK_RETURN: return Key::kEnter;
     default: return Key::kOther;
   }
 }

@@ -16,6 +16,7 @@
 #include "win32/Clipboard.h"
 #include "win32/Accessible.h"
 #include "win32/KeyInput.h"
+#include "win32/Placing.h"
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
@@ -657,8 +658,12 @@ PreviewWindows::~PreviewWindows() { windows_.clear(); }
 
 void PreviewWindows::Open(window::Preview&& preview, HWND mainWindow, int dpi) {
   if (depth_ == 0) Sweep();
+  // A picture's window is sized from its header: it opens before the
+  // picture is decoded.
+  const std::optional<window::ScreenSize> picture = window::DeclaredPicture(preview.kind);
   PreviewWindow* shown = Current();
-  if (shown == nullptr) {
+  const bool opening = shown == nullptr;
+  if (opening) {
     windows_.push_back(std::make_unique<PreviewWindow>(*this, mainWindow, dpi));
     shown = windows_.back().get();
     // Opened while the main window takes no input, it takes none either.
@@ -666,6 +671,8 @@ void PreviewWindows::Open(window::Preview&& preview, HWND mainWindow, int dpi) {
   }
   shown->Show(std::move(preview));
   HWND hwnd = shown->Handle();
+  // Placed once: within a run the window stays where the user puts it.
+  if (opening) placing::PlacePreview(*shown, mainWindow, picture, dpi);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   SetFocus(shown->Pane());

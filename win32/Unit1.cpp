@@ -24,6 +24,7 @@
 #include "win32/Layout.h"
 #include "win32/WindowObject.h"
 #include "window/Dialogs.h"
+#include "window/FindForm.h"
 #include "window/Form.h"
 #include "window/Keys.h"
 #include "window/RowMenu.h"
@@ -439,6 +440,7 @@ void TForm1::setDragTimer(std::optional<std::chrono::milliseconds> due) {
 }
 
 bool TForm1::PreTranslate(MSG& msg) {
+  if (OtherWindowKey(msg)) return true;
   if (findDialog_ != nullptr && findDialog_->PreTranslate(msg)) return true;
   if (previews_.PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
@@ -621,6 +623,19 @@ int RunMessageLoop(TForm1& form) {
     }
   }
   return static_cast<int>(msg.wParam);
+}
+
+bool TForm1::OtherWindowKey(const MSG& msg) {
+  if (msg.hwnd == nullptr || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
+  const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  keys::Place place = keys::Place::kPreview;
+  if (findDialog_ != nullptr && root == findDialog_->Handle())
+    place = msg.hwnd == findDialog_->Control(findform::kName) ? keys::Place::kFindName : keys::Place::kFind;
+  else if (previews_.Find(root) == nullptr)
+    return false;
+  if (keyinput::CommandOf(msg, place) != keys::Command::kAbout) return false;
+  window_.about();
+  return true;
 }
 
 // Find.

@@ -66,6 +66,9 @@ class TForm1 : private window::MainView {
   PreviewWindows& Previews() { return previews_; }
 
  private:
+  // A key in the find dialog or a preview window that is a command of the
+  // program's (F1): run, and true.
+  bool OtherWindowKey(const MSG& msg);
   // The window procedure: finds the window's object and hands the message
   // to it. Nothing leaves it: a failure in any message is shown in the
   // error box.

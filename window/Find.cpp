@@ -24,15 +24,24 @@ std::vector<std::size_t> Matching(const MainView& view, const std::string& text)
 
 }  // namespace
 
-std::string Find::next(const std::string& text) {
+std::string Find::next(const std::string& text) { return step(text, 1); }
+
+std::string Find::previous(const std::string& text) { return step(text, -1); }
+
+std::string Find::step(const std::string& text, int by) {
   const std::vector<std::size_t> rows = Matching(view_, text);
   if (rows.empty()) return findform::kNothingFound;
-  // The first match after the current row, else the first one (wrapping).
+  // The first match after the current row, else the first one; backwards
+  // the last one before it, else the last one (wrapping). With no current
+  // row, the first match either way.
   const std::optional<std::size_t> current = view_.currentRow();
   auto found = rows.begin();
-  if (current) {
+  if (current && by > 0) {
     found = std::upper_bound(rows.begin(), rows.end(), *current);
     if (found == rows.end()) found = rows.begin();
+  } else if (current) {
+    found = std::lower_bound(rows.begin(), rows.end(), *current);
+    found = found == rows.begin() ? rows.end() - 1 : found - 1;
   }
   view_.selectRows({*found}, *found);
   return lod::Printable(view_.rowCaption(*found)) + ": " + std::to_string(found - rows.begin() + 1) + findform::kOf +
@@ -57,6 +66,7 @@ FindActions GuardedFindActions(MainWindow& window, Find& find) {
     };
   };
   return {.next = guarded(&Find::next),
+          .previous = guarded(&Find::previous),
           .selectAll = guarded(&Find::selectAll),
           .closed = [&window, &find] { window.run([&] { find.close(); }); }};
 }

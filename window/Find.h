@@ -21,6 +21,9 @@ class Find {
   // round, makes it current and scrolls to it. Returns "NAME: K из N", or
   // "Ничего не найдено." with the list left as it was.
   std::string next(const std::string& text);
+  // "Назад" (Shift+Enter in the field): the same, backwards: the last
+  // matching row before the current one, wrapping round to the last.
+  std::string previous(const std::string& text);
   // "Выделить все": selects every matching row, the first of them current.
   // Returns "Выделено: N", or "Ничего не найдено." with the list as it was.
   std::string selectAll(const std::string& text);
@@ -28,13 +31,16 @@ class Find {
   void close();
 
  private:
+  // Selects the match `by` (+1 or -1) from the current row, wrapping.
+  std::string step(const std::string& text, int by);
+
   MainView& view_;
 };
 
-// What a face's dialog "Найти" runs: its two buttons, which take the typed
-// text and give what the dialog then says, and its closing.
+// What a face's dialog "Найти" runs: its three buttons, which take the
+// typed text and give what the dialog then says, and its closing.
 struct FindActions {
-  std::function<std::string(const std::string&)> next, selectAll;
+  std::function<std::string(const std::string&)> next, previous, selectAll;
   std::function<void()> closed;
 };
 

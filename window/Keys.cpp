@@ -6,9 +6,11 @@ namespace {
 
 // Where a binding holds.
 enum class Scope {
+  kEverywhere,  // any window of the program
   kMainWindow,  // any control of the main window
   kList,
   kPreview,
+  kFindName,
 };
 
 struct Binding {
@@ -20,11 +22,14 @@ struct Binding {
 
 constexpr Binding kBindings[] = {
     {Key::kF, kCtrl, Scope::kMainWindow, Command::kFind},
-    {Key::kF1, kNone, Scope::kMainWindow, Command::kAbout},
+    {Key::kF1, kNone, Scope::kEverywhere, Command::kAbout},
     {Key::kF3, kNone, Scope::kMainWindow, Command::kPreview},
     {Key::kF2, kNone, Scope::kList, Command::kRename},
     {Key::kF10, kShift, Scope::kList, Command::kRowMenu},
     {Key::kMenu, kNone, Scope::kList, Command::kRowMenu},
+    {Key::kC, kCtrl, Scope::kList, Command::kCopyNames},
+    // Enter in the field is "Далее", the dialog's default button.
+    {Key::kEnter, kShift, Scope::kFindName, Command::kFindPrevious},
 
     {Key::kEscape, kNone, Scope::kPreview, Command::kClose},
     {Key::kUp, kNone, Scope::kPreview, Command::kLineUp},
@@ -65,12 +70,16 @@ constexpr Binding kBindings[] = {
 
 bool Holds(Scope scope, Place place) {
   switch (scope) {
+    case Scope::kEverywhere:
+      return true;
     case Scope::kMainWindow:
       return place == Place::kControl || place == Place::kList;
     case Scope::kList:
       return place == Place::kList;
     case Scope::kPreview:
       return place == Place::kPreview;
+    case Scope::kFindName:
+      return place == Place::kFindName;
   }
   return false;
 }

@@ -2,7 +2,8 @@
 // modifiers, runs which command, and where. A face turns its native key into
 // a Key and Modifiers, asks CommandFor, and calls the behaviour. Esc and
 // Enter are not here: they are characters, which the main window gets as
-// form_key/Key_press with whatever modifiers.
+// form_key/Key_press with whatever modifiers; only the find dialog's field
+// has a command on Enter (with Shift).
 #pragma once
 
 namespace keys {
@@ -30,6 +31,7 @@ enum class Key {
   kC,
   kDigit0,  // the top row's 0 or the keypad's
   kDigit9,
+  kEnter,  // the main keyboard's or the keypad's
 };
 
 // Held with the key; a face leaves out any other (the keypad's state, say).
@@ -42,6 +44,8 @@ enum class Place {
   kList,     // the list of entries
   kEditor,   // the list's in-place editor (renaming a row)
   kPreview,  // a preview window
+  kFind,      // a control of the find dialog other than its field
+  kFindName,  // the find dialog's field "Имя:"
 };
 
 enum class Command {
@@ -52,6 +56,9 @@ enum class Command {
   kRename,
   kPreview,
   kRowMenu,
+  kCopyNames,  // as the rows' menu's "Копировать имя"
+  // The find dialog's.
+  kFindPrevious,  // "Назад"
   // A preview window's.
   kClose,
   kLineUp,

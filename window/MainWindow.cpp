@@ -312,6 +312,9 @@ bool MainWindow::keyCommand(keys::Command command) {
     case keys::Command::kAbout:
       about();
       return true;
+    case keys::Command::kCopyNames:
+      copyNames();
+      return true;
     case keys::Command::kPreview:
       preview();
       return true;

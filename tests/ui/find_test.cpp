@@ -67,6 +67,9 @@ class FindTest : public QObject {
   void typeAheadMovesTheCurrentRow();
   void typeAheadWithShiftSelectsTheFoundRowAlone();
   void aSelectionOfManyRangesAndBack();
+  void shiftEnterInTheFieldIsBackOnly();
+  void altLettersPressTheButtons();
+  void theFoundRowIsScrolledIntoView();
 
  private:
   ScriptedDialogs& dialogs_;
@@ -140,14 +143,17 @@ void FindTest::ctrlFFindsByKeyboardAlone() {
 
   find->name->selectAll();
   TypeText(QStringLiteral("*.BMP"));
-  // Tab reaches "Выделить все"; Enter presses it there.
+  // Tab reaches "Выделить все" past "Далее" and "Назад"; Enter presses it.
   Type(Qt::Key_Tab);
+  Type(Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), find->previousButton);
   Type(Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), find->selectAllButton);
   Type(Qt::Key_Return);
   QCOMPARE(find->status->text(), QStringLiteral("Выделено: 2"));
   QCOMPARE(SelectedRows(list), (QList<int>{2, 4}));
 
+  Type(Qt::Key_Tab, {}, Qt::ShiftModifier);
   Type(Qt::Key_Tab, {}, Qt::ShiftModifier);
   Type(Qt::Key_Tab, {}, Qt::ShiftModifier);
   QCOMPARE(QApplication::focusWidget(), find->name);
@@ -183,9 +189,10 @@ void FindTest::ctrlFFindsByKeyboardAlone() {
 void FindTest::enterInTheFieldIsNextHoweverTheDialogWasClosed_data() {
   QTest::addColumn<int>("tabs");
   QTest::addColumn<bool>("byEnter");
-  QTest::newRow("Esc on Выделить все") << 2 << false;
-  QTest::newRow("Enter on Закрыть") << 3 << true;
-  QTest::newRow("Esc on Закрыть") << 3 << false;
+  QTest::newRow("Esc on Назад") << 2 << false;
+  QTest::newRow("Esc on Выделить все") << 3 << false;
+  QTest::newRow("Enter on Закрыть") << 4 << true;
+  QTest::newRow("Esc on Закрыть") << 4 << false;
 }
 
 void FindTest::enterInTheFieldIsNextHoweverTheDialogWasClosed() {
@@ -326,6 +333,88 @@ void FindTest::aSelectionOfManyRangesAndBack() {
   QTest::mouseClick(find->nextButton, Qt::LeftButton);
   QCOMPARE(SelectedRows(list), QList<int>{998});
   QCOMPARE(CurrentRow(list), 998);
+}
+
+// Shift+Enter in "Имя:" is "Назад", once: not "Далее" as well (which
+// would land on the row it started from).
+void FindTest::shiftEnterInTheFieldIsBackOnly() {
+  QTreeView* list = form_->ListView1;
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  FindDialog* find = form_->findDialog();
+  QTRY_VERIFY(find->isActiveWindow());
+  TypeText(QStringLiteral("карта"));
+  Type(Qt::Key_Return);
+  QCOMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  Type(Qt::Key_Return, {}, Qt::ShiftModifier);
+  QCOMPARE(find->status->text(), QStringLiteral("карта2.pcx: 2 из 2"));  // wrapped back
+  QCOMPARE(SelectedRows(list), QList<int>{3});
+  Type(Qt::Key_Enter, {}, Qt::ShiftModifier | Qt::KeypadModifier);  // the keypad's
+  QCOMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  QCOMPARE(CurrentRow(list), 1);
+  // By mouse.
+  QTest::mouseClick(find->previousButton, Qt::LeftButton);
+  QCOMPARE(find->status->text(), QStringLiteral("карта2.pcx: 2 из 2"));
+  // Shift+Enter on a button is that button's Enter.
+  find->nextButton->setFocus();
+  Type(Qt::Key_Return, {}, Qt::ShiftModifier);
+  QVERIFY(find->isVisible());
+  QCOMPARE(QtLog(dialogs_.log), QStringList{});
+}
+
+// Alt and the underlined letter, typed under a Russian layout (the key is
+// the Cyrillic capital): "&Далее", "&Назад", "&Выделить все", "&Закрыть",
+// and "&Имя:" for the field.
+void FindTest::altLettersPressTheButtons() {
+  QTreeView* list = form_->ListView1;
+  Type(Qt::Key_F, {}, Qt::ControlModifier);
+  FindDialog* find = form_->findDialog();
+  QTRY_VERIFY(find->isActiveWindow());
+  for (QPushButton* b : {find->nextButton, find->previousButton, find->selectAllButton, find->closeButton})
+    QVERIFY2(b->text().startsWith(u'&'), qPrintable(b->text()));
+  TypeText(QStringLiteral("карта"));
+  const auto alt = [](char16_t letter) {
+    Type(static_cast<Qt::Key>(letter), QString(QChar(letter)).toLower(), Qt::AltModifier);
+  };
+  alt(u'Д');
+  QTRY_COMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  alt(u'Д');
+  QTRY_COMPARE(find->status->text(), QStringLiteral("карта2.pcx: 2 из 2"));
+  alt(u'Н');
+  QTRY_COMPARE(find->status->text(), QStringLiteral("Карта.txt: 1 из 2"));
+  QCOMPARE(SelectedRows(list), QList<int>{1});
+  alt(u'И');
+  QTRY_COMPARE(QApplication::focusWidget(), find->name);
+  QCOMPARE(find->name->text(), QStringLiteral("карта"));
+  alt(u'В');
+  QTRY_COMPARE(find->status->text(), QStringLiteral("Выделено: 2"));
+  alt(u'З');
+  QTRY_VERIFY(!find->isVisible());
+  QCOMPARE(QtLog(dialogs_.log), QStringList{});
+}
+
+// Both ways, the row found comes into the list's view.
+void FindTest::theFoundRowIsScrolledIntoView() {
+  LodBuilder b;
+  for (int i = 0; i < 400; ++i) b.Add("row" + std::to_string(i), "x");
+  const auto path = dir_ / "long.lod";
+  lodtest::WriteFile(path, b.Build() + std::string(64, '\0'));
+  form_->OpenArchive(QString::fromStdString(path.string()));
+  QTreeView* list = form_->ListView1;
+  const auto inView = [list](int row) {
+    return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+  };
+  QVERIFY(!inView(399));
+  form_->find();
+  FindDialog* find = form_->findDialog();
+  find->name->setText(QStringLiteral("row399"));
+  QTest::mouseClick(find->nextButton, Qt::LeftButton);
+  QCOMPARE(CurrentRow(list), 399);
+  QTRY_VERIFY(inView(399));
+  find->name->setText(QStringLiteral("row1?"));
+  QTest::mouseClick(find->previousButton, Qt::LeftButton);
+  QCOMPARE(CurrentRow(list), 19);
+  QTRY_VERIFY(inView(19));
+  QVERIFY(!inView(399));
 }
 
 int main(int argc, char** argv) {

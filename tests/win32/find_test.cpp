@@ -102,9 +102,12 @@ TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {
   EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
   EXPECT_EQ(Selected(list), std::vector<int>{3});
 
-  // Tab reaches "Выделить все"; Enter presses it there.
+  // Tab reaches "Выделить все" past "Далее" and "Назад"; Enter presses it.
   SetWindowTextW(find->Control(findform::kName), L"*.BMP");
   Key(VK_TAB);
+  Key(VK_TAB);
+  Pump(form);
+  EXPECT_EQ(GetFocus(), find->Control(findform::kPrevious));
   Key(VK_TAB);
   Pump(form);
   EXPECT_EQ(GetFocus(), find->Control(findform::kSelectAll));
@@ -133,6 +136,134 @@ TEST_F(Win32FindTest, CtrlFFindsByKeyboardAlone) {
   Key(VK_ESCAPE);
   Pump(form);
   EXPECT_EQ(dialogs.log, Log{"confirm:Завершить работу программы?"});
+}
+
+// Shift+Enter in "Имя:" is "Назад" alone; the dialog manager, which takes
+// it for Enter, does not press "Далее" as well. Enter on "Назад" is "Назад".
+TEST_F(Win32FindTest, ShiftEnterInTheFieldIsBackOnly) {
+  CtrlF();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  Type(L"карта");
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  win32test::KeyWith(VK_SHIFT, VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");  // wrapped back
+  EXPECT_EQ(Selected(list), std::vector<int>{3});
+  win32test::KeyWith(VK_SHIFT, VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  EXPECT_EQ(Focused(list), 1);
+  EXPECT_EQ(TextOf(find->Control(findform::kName)), L"карта");
+  // By mouse, and Enter on the button.
+  Click(find->Control(findform::kPrevious));
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
+  EXPECT_EQ(GetFocus(), find->Control(findform::kPrevious));
+  Key(VK_RETURN);
+  Pump(form);
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
+// Alt and the underlined letter, posted as the characters a Russian layout
+// gives (WM_SYSCHAR): "&Далее", "&Назад", "&Выделить все", "&Закрыть", and
+// "&Имя:" for the field.
+TEST_F(Win32FindTest, AltLettersPressTheButtons) {
+  form.find();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  SetWindowTextW(find->Control(findform::kName), L"карта");
+  const auto alt = [&](wchar_t letter) {
+    // Bit 29: Alt is down.
+    PostMessageW(GetFocus(), WM_SYSCHAR, letter, 1 | (1 << 29));
+    Pump(form);
+  };
+  EXPECT_EQ(TextOf(find->Control(findform::kPrevious)), L"&Назад");
+  alt(L'д');
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  alt(L'Д');
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"карта2.pcx: 2 из 2");
+  alt(L'н');
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Карта.txt: 1 из 2");
+  EXPECT_EQ(Selected(list), std::vector<int>{1});
+  SetFocus(find->Control(findform::kClose));
+  alt(L'и');
+  EXPECT_EQ(GetFocus(), find->Control(findform::kName));
+  alt(L'в');
+  EXPECT_EQ(TextOf(find->Control(findform::kStatus)), L"Выделено: 2");
+  alt(L'з');
+  EXPECT_FALSE(IsWindowVisible(find->Handle()));
+  EXPECT_EQ(dialogs.log, Log{});
+}
+
+// The dialog opens beside the window, not over its list, and stays where
+// the user puts it; the row found comes into the list's view.
+TEST_F(Win32FindTest, TheDialogOpensBesideTheWindowAndTheFoundRowShows) {
+  LodBuilder b;
+  for (int i = 0; i < 400; ++i) b.Add("row" + std::to_string(i), "x");
+  form.OpenArchive(windowtest::WriteArchive(dir, b));
+  form.find();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  RECT main{}, placed{}, overlap{};
+  GetWindowRect(form.Handle(), &main);
+  GetWindowRect(find->Handle(), &placed);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  SCOPED_TRACE(testing::Message() << "work area " << monitor.rcWork.right << "x" << monitor.rcWork.bottom);
+  EXPECT_FALSE(IntersectRect(&overlap, &main, &placed));
+  EXPECT_GE(placed.left, monitor.rcWork.left);
+  EXPECT_LE(placed.right, monitor.rcWork.right);
+  EXPECT_GE(placed.top, monitor.rcWork.top);
+  EXPECT_LE(placed.bottom, monitor.rcWork.bottom);
+
+  const auto inView = [this](int row) {
+    const int top = ListView_GetTopIndex(list);
+    return row >= top && row < top + ListView_GetCountPerPage(list);
+  };
+  EXPECT_FALSE(inView(399));
+  SetWindowTextW(find->Control(findform::kName), L"row399");
+  Click(find->Control(findform::kNext));
+  Pump(form);
+  EXPECT_EQ(Focused(list), 399);
+  EXPECT_TRUE(inView(399)) << ListView_GetTopIndex(list) << " " << ListView_GetCountPerPage(list);
+  SetWindowTextW(find->Control(findform::kName), L"row1?");
+  Click(find->Control(findform::kPrevious));
+  Pump(form);
+  EXPECT_EQ(Focused(list), 19);
+  EXPECT_TRUE(inView(19)) << ListView_GetTopIndex(list);
+
+  SetWindowPos(find->Handle(), nullptr, 5, 7, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Click(find->Control(findform::kClose));
+  Pump(form);
+  form.find();
+  Pump(form);
+  GetWindowRect(find->Handle(), &placed);
+  EXPECT_EQ(placed.left, 5);
+  EXPECT_EQ(placed.top, 7);
+}
+
+// F1 is About in the find dialog, its field and its buttons alike.
+TEST_F(Win32FindTest, F1InTheDialogIsAbout) {
+  CtrlF();
+  Pump(form);
+  FindDialog* find = form.findDialog();
+  ASSERT_NE(find, nullptr);
+  Key(VK_F1);
+  Pump(form);
+  SetFocus(find->Control(findform::kSelectAll));
+  Key(VK_F1);
+  Pump(form);
+  win32test::KeyWith(VK_SHIFT, VK_F1);  // exactly F1
+  Pump(form);
+  EXPECT_EQ(dialogs.log, (Log{"about", "about"}));
 }
 
 // While a modal dialog of the window is open, the find dialog is disabled

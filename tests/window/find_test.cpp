@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "archive/catalog.h"
+#include "archive/codepage.h"
 #include "tests/support/lod_builder.h"
 #include "tests/support/scripted.h"
+#include "window/FindForm.h"
 #include "window/MainWindow.h"
 #include "window/TypeAhead.h"
 
@@ -81,6 +84,76 @@ TEST(Find, NextWalksEveryMatchInTurn) {
   for (int i = 0; i < 4; ++i) said.push_back(find.next(".bmp"));
   EXPECT_EQ(said, (std::vector<std::string>{"icon.bmp: 1 из 3", "КАРТА.bmp: 2 из 3",
                                             "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
+}
+
+TEST(Find, PreviousSelectsTheMatchBeforeTheCurrentRowAndWraps) {
+  const NextCase cases[] = {
+      {"no current row: the first match", "карта", std::nullopt, "Карта.txt: 1 из 3", 1},
+      {"before the current row", "карта", 3, "Карта.txt: 1 из 3", 1},
+      {"from a row that does not match", "карта", 2, "Карта.txt: 1 из 3", 1},
+      {"from the last row", "карта", 5, "КАРТА.bmp: 3 из 3", 4},
+      {"wraps before the first match", "карта", 1, "КАРТА.bmp: 3 из 3", 4},
+      {"wraps from the first row", "карта", 0, "КАРТА.bmp: 3 из 3", 4},
+      {"one match finds itself again", "icon", 2, "icon.bmp: 1 из 1", 2},
+      {"nothing matches", "zzz", 3, "Ничего не найдено.", std::nullopt},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedView view;
+    view.rows = kNames;
+    view.current = c.current;
+    view.selected = {0, 5};
+    window::Find find(view);
+    EXPECT_EQ(find.previous(c.text), c.status);
+    if (c.found) {
+      EXPECT_EQ(view.selected, Rows{*c.found});
+      EXPECT_EQ(view.current, c.found);
+      EXPECT_EQ(view.scrolledTo, c.found);
+    } else {
+      EXPECT_EQ(view.selected, (Rows{0, 5}));
+      EXPECT_EQ(view.current, c.current);
+    }
+  }
+}
+
+// "Назад" walks the matches backwards, and "Далее" then forwards from where
+// it stopped.
+TEST(Find, PreviousAndNextWalkBothWays) {
+  ScriptedView view;
+  view.rows = kNames;
+  view.current = 0;
+  window::Find find(view);
+  std::vector<std::string> said;
+  for (int i = 0; i < 4; ++i) said.push_back(find.previous(".bmp"));
+  said.push_back(find.next(".bmp"));
+  EXPECT_EQ(said, (std::vector<std::string>{"sprite.bmp: 3 из 3", "КАРТА.bmp: 2 из 3", "icon.bmp: 1 из 3",
+                                            "sprite.bmp: 3 из 3", "icon.bmp: 1 из 3"}));
+}
+
+// Each button and the field's label has one Alt+letter key, its letter
+// after '&', and no two share one (whatever the case).
+TEST(Find, TheDialogsAltLettersAreDistinct) {
+  std::vector<std::string> letters;
+  for (const findform::Control& c : findform::kControls) {
+    const std::string text = c.text;
+    const std::size_t amp = text.find('&');
+    if (c.kind == findform::Kind::kButton || c.id == findform::kNameLabel) {
+      ASSERT_NE(amp, std::string::npos) << c.name;
+      EXPECT_EQ(text.find('&', amp + 1), std::string::npos) << c.name;
+      // The letter, as UTF-8: one byte, or two for a Cyrillic one.
+      const unsigned char lead = static_cast<unsigned char>(text[amp + 1]);
+      const std::string letter = text.substr(amp + 1, lead < 0x80 ? 1 : 2);
+      EXPECT_EQ(lod::Printable(letter), letter);
+      letters.push_back(lod::Printable(letter));
+    } else {
+      EXPECT_EQ(amp, std::string::npos) << c.name;
+    }
+  }
+  ASSERT_EQ(letters.size(), 5u);
+  // All capitals of the alphabet in these captions: distinct as written is
+  // distinct whatever the case.
+  std::sort(letters.begin(), letters.end());
+  EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end());
 }
 
 TEST(Find, SelectAllSelectsEveryMatch) {

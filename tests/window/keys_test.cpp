@@ -92,6 +92,27 @@ const Case kCases[] = {
     {"Ctrl+PgDn in the list", Place::kList, Key::kPageDown, kCtrl, Command::kNone},
     {"PgDn in the list", Place::kList, Key::kPageDown, keys::kNone, Command::kNone},
     {"Ctrl+PgUp on a button", Place::kControl, Key::kPageUp, kCtrl, Command::kNone},
+    // F1 is About in every window; the editor keeps it.
+    {"F1 in the list", Place::kList, Key::kF1, keys::kNone, Command::kAbout},
+    {"F1 in a preview", Place::kPreview, Key::kF1, keys::kNone, Command::kAbout},
+    {"F1 in the find dialog's field", Place::kFindName, Key::kF1, keys::kNone, Command::kAbout},
+    {"F1 on a find dialog's button", Place::kFind, Key::kF1, keys::kNone, Command::kAbout},
+    {"Shift+F1 in a preview", Place::kPreview, Key::kF1, kShift, Command::kNone},
+    {"F1 in the editor", Place::kEditor, Key::kF1, keys::kNone, Command::kNone},
+    // Ctrl+C in the list copies the names, as the rows' menu does.
+    {"Ctrl+C in the list", Place::kList, Key::kC, kCtrl, Command::kCopyNames},
+    {"Ctrl+Shift+C in the list", Place::kList, Key::kC, kCtrl | kShift, Command::kNone},
+    {"C alone in the list", Place::kList, Key::kC, keys::kNone, Command::kNone},
+    {"Ctrl+C on a button", Place::kControl, Key::kC, kCtrl, Command::kNone},
+    {"Ctrl+C in the editor", Place::kEditor, Key::kC, kCtrl, Command::kNone},
+    {"Ctrl+C in the find dialog's field", Place::kFindName, Key::kC, kCtrl, Command::kNone},
+    // Shift+Enter in the find dialog's field only is "Назад".
+    {"Shift+Enter in the field", Place::kFindName, Key::kEnter, kShift, Command::kFindPrevious},
+    {"Enter in the field (the default button)", Place::kFindName, Key::kEnter, keys::kNone, Command::kNone},
+    {"Ctrl+Shift+Enter in the field", Place::kFindName, Key::kEnter, kCtrl | kShift, Command::kNone},
+    {"Shift+Enter on a button", Place::kFind, Key::kEnter, kShift, Command::kNone},
+    {"Shift+Enter in the list", Place::kList, Key::kEnter, kShift, Command::kNone},
+    {"Ctrl+F in the find dialog", Place::kFindName, Key::kF, kCtrl, Command::kNone},
 };
 
 TEST(KeysTest, EachCommandHasItsKeyWithExactlyItsModifiers) {

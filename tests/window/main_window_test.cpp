@@ -554,11 +554,18 @@ TEST_F(MainWindowTest, CopyNamesPutsTheShownNamesOfTheSelectionInListOrder) {
       {{2, 0}, {"переименован.txt\nПривет.txt"}},
       {{0, 1, 2}, {"переименован.txt\nsprite.bmp\nПривет.txt"}},
   };
-  for (const Case& c : cases) {
-    view.selected = c.selected;
-    view.clipboard.clear();
-    window.copyNames();
-    EXPECT_EQ(view.clipboard, c.clipboard) << c.selected.size() << " rows";
+  // The menu's "Копировать имя" and Ctrl+C in the list alike.
+  const std::function<void()> routes[] = {
+      [&] { window.copyNames(); },
+      [&] { EXPECT_TRUE(window.keyCommand(keys::Command::kCopyNames)); },
+  };
+  for (const auto& copy : routes) {
+    for (const Case& c : cases) {
+      view.selected = c.selected;
+      view.clipboard.clear();
+      copy();
+      EXPECT_EQ(view.clipboard, c.clipboard) << c.selected.size() << " rows";
+    }
   }
   EXPECT_EQ(dialogs.log, Log{});
 }
@@ -601,7 +608,8 @@ TEST_F(MainWindowTest, KeyCommandsOfTheMainWindow) {
   EXPECT_TRUE(window.keyCommand(keys::Command::kFind));
   EXPECT_EQ(view.findShown, 1);
   // A preview's keys and no command at all are handed on.
-  for (const keys::Command other : {keys::Command::kNone, keys::Command::kZoomIn, keys::Command::kClose})
+  for (const keys::Command other : {keys::Command::kNone, keys::Command::kZoomIn, keys::Command::kClose,
+                                    keys::Command::kFindPrevious})
     EXPECT_FALSE(window.keyCommand(other));
   EXPECT_EQ(dialogs.log, Log{});
 }
