@@ -25,6 +25,7 @@ keys::Key KeyOf(const QKeyEvent& press) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: return Key::kPlus;
     case Qt::Key_Minus: return Key::kMinus;
+    case Qt::Key_S: return Key::kS;
     default: return Key::kOther;
   }
 }

@@ -23,6 +23,7 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
                     QWidget* parent = nullptr);
 
   const window::PreviewPane& place() const { return *pane_; }
+  window::PreviewPane& place() { return *pane_; }
   // The picture, for a picture.
   const QImage& image() const { return image_; }
   std::size_t rowCount() const { return pane_->rowCount(); }

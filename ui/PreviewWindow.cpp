@@ -1,14 +1,20 @@
 #include "ui/PreviewWindow.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/KeyInput.h"
+#include "ui/PngWriter.h"
 #include "ui/PreviewImage.h"
+#include "ui/PreviewMenu.h"
+#include "window/MainWindow.h"
 #include "window/preview/PreviewForm.h"
 
-PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner)
-    : QWidget(owner, Qt::Window), preview_(std::move(preview)) {
+PreviewWindow::PreviewWindow(window::Preview preview, QWidget* owner, window::MainWindow& behaviour)
+    : QWidget(owner, Qt::Window), behaviour_(behaviour), preview_(std::move(preview)) {
   setObjectName(previewform::kWindowName);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(preview_.title));
@@ -61,4 +67,33 @@ PreviewPaneWidget* PreviewWindow::imageView() const {
 
 PreviewPaneWidget* PreviewWindow::rowsView() const {
   return pane_->place().shown() == window::Shown::kImage ? nullptr : pane_;
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  const keys::Key key = keyinput::KeyOf(*event);
+  const keys::Command command = keys::CommandFor(keys::Place::kPreview, key, keyinput::ModifiersOf(*event));
+  // The Menu key comes as the system's context-menu request, below.
+  if (key == keys::Key::kMenu || !window::RunPreviewCommand(command, *this, pane_->place()))
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Mouse)
+    showMenu(event->globalPos());
+  else
+    showMenuFromKey();
+}
+
+void PreviewWindow::showMenuFromKey() {
+  showMenu(pane_->viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
+void PreviewWindow::showMenu(const QPoint& at) {
+  const keys::Command chosen = ShowPreviewMenu(window::MenuStateOf(pane_->place()), at);
+  window::RunPreviewCommand(chosen, *this, pane_->place());
+}
+
+void PreviewWindow::savePicture() {
+  // The picture as decoded, at 1:1, whatever the view's zoom.
+  behaviour_.savePicture(preview_.caption, [image = pane_->image()] { return EncodePng(image); });
 }

@@ -484,7 +484,7 @@ void TForm1::showRowMenuFromKey() { showRowMenu(rowMenuPlace()); }
 // Preview.
 
 void TForm1::showPreview(window::Preview&& preview) {
-  auto* shown = new PreviewWindow(std::move(preview), this);
+  auto* shown = new PreviewWindow(std::move(preview), this, window_);
   shown->show();
   shown->activateWindow();
 }

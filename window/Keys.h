@@ -5,6 +5,8 @@
 // form_key/Key_press with whatever modifiers.
 #pragma once
 
+#include <string>
+
 namespace keys {
 
 enum class Key {
@@ -26,6 +28,7 @@ enum class Key {
   kEnd,
   kPlus,   // the key that types '+' or '=', or the keypad's '+'
   kMinus,  // the key that types '-', or the keypad's '-'
+  kS,
 };
 
 // Held with the key; a face leaves out any other (the keypad's state, say).
@@ -62,9 +65,16 @@ enum class Command {
   kLastRow,
   kZoomIn,
   kZoomOut,
+  kPreviewMenu,   // the preview's menu (window/preview/PreviewMenu.h)
+  kSavePicture,   // "Сохранить как PNG..."
 };
 
 // The command of `key` pressed with exactly `modifiers` at `place`.
 Command CommandFor(Place place, Key key, Modifiers modifiers);
+
+// The first key that runs `command` at `place`, as a menu shows it beside
+// the command and Qt's key sequences spell it ("Ctrl+S", "Esc", "Ctrl++",
+// "Shift+F10"); empty when no key runs it there.
+std::string KeyText(Place place, Command command);
 
 }  // namespace keys

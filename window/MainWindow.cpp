@@ -15,6 +15,7 @@
 #include "window/Form.h"
 #include "window/MainView.h"
 #include "window/preview/Preview.h"
+#include "window/preview/SavePicture.h"
 
 namespace window {
 
@@ -346,6 +347,11 @@ void MainWindow::preview() {
     view_.showPreview(
         MakePreview(lod::LODCat[*row], view_.rowCaption(*row), archivePath_, loadedVersion()));
   });
+}
+
+void MainWindow::savePicture(const std::string& caption,
+                             const std::function<std::vector<unsigned char>()>& encodePng) {
+  run([&] { SavePicture(dialogs_, caption, loaded_ ? loaded_->id : lod::io::FileId{}, encodePng); });
 }
 
 void MainWindow::find() {

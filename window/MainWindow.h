@@ -115,6 +115,10 @@ class MainWindow {
   // Preview (F3): with exactly one row selected, opens a preview of its
   // entry in a window of the face's; else the box Save shows.
   void preview();
+  // "Сохранить как PNG..." in the preview of the row captioned `caption`
+  // (window/preview/SavePicture.h), through run().
+  void savePicture(const std::string& caption,
+                   const std::function<std::vector<unsigned char>()>& encodePng);
 
  private:
   class LoadReactions;

@@ -69,6 +69,13 @@ const Case kCases[] = {
     {"Ctrl+Shift+minus", Place::kPreview, Key::kMinus, kCtrl | kShift, Command::kNone},
     {"Ctrl+Alt+minus", Place::kPreview, Key::kMinus, kCtrl | kAlt, Command::kNone},
     {"another key", Place::kPreview, Key::kOther, keys::kNone, Command::kNone},
+    {"Ctrl+S in a preview", Place::kPreview, Key::kS, kCtrl, Command::kSavePicture},
+    {"Ctrl+Shift+S in a preview", Place::kPreview, Key::kS, kCtrl | kShift, Command::kNone},
+    {"S alone in a preview", Place::kPreview, Key::kS, keys::kNone, Command::kNone},
+    {"Ctrl+S in the list", Place::kList, Key::kS, kCtrl, Command::kNone},
+    {"Shift+F10 in a preview", Place::kPreview, Key::kF10, kShift, Command::kPreviewMenu},
+    {"Menu key in a preview", Place::kPreview, Key::kMenu, keys::kNone, Command::kPreviewMenu},
+    {"Ctrl+Shift+F10 in a preview", Place::kPreview, Key::kF10, kCtrl | kShift, Command::kNone},
 };
 
 TEST(KeysTest, EachCommandHasItsKeyWithExactlyItsModifiers) {
