@@ -24,6 +24,7 @@ keys::Key KeyOf(WPARAM vk) {
     case VK_ADD: return Key::kPlus;
     case VK_OEM_MINUS:
     case VK_SUBTRACT: return Key::kMinus;
+    case 'S': return Key::kS;
     default: return Key::kOther;
   }
 }

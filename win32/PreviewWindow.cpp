@@ -12,6 +12,8 @@
 #include "archive/io/utf8.h"
 #include "win32/KeyInput.h"
 #include "win32/Layout.h"
+#include "win32/PngWriter.h"
+#include "win32/PreviewMenu.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
 #include "window/preview/PreviewForm.h"
@@ -214,6 +216,15 @@ LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEHWHEEL:
       // The wheel over the status line turns the view.
       return SendMessageW(pane_, msg, wp, lp);
+    case WM_CONTEXTMENU:
+      // A right click in the pane (the status line has its own edit menu);
+      // from a key, at the pane's corner.
+      if (reinterpret_cast<HWND>(wp) != pane_) break;
+      if (lp == -1)
+        showMenuFromKey();
+      else
+        ShowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
       const RECT& r = *reinterpret_cast<const RECT*>(lp);
@@ -301,6 +312,29 @@ void PreviewWindow::showPlace() {
 }
 
 void PreviewWindow::closePreview() { DestroyWindow(hwnd_); }
+
+bool PreviewWindow::RunCommand(keys::Command command) {
+  return window::RunPreviewCommand(command, *this, *view_);
+}
+
+void PreviewWindow::showMenuFromKey() {
+  POINT corner{0, 0};
+  ClientToScreen(pane_, &corner);
+  ShowMenu(corner);
+}
+
+void PreviewWindow::ShowMenu(POINT at) {
+  const keys::Command chosen = ShowPreviewMenu(hwnd_, window::MenuStateOf(pane()), at);
+  if (chosen != keys::Command::kNone) RunCommand(chosen);
+}
+
+void PreviewWindow::savePicture() {
+  // The picture as decoded, at 1:1, whatever the view's zoom. Its bitmap
+  // holds the pixels laid over white, opaque.
+  HBITMAP picture = image_.bitmap();
+  owner_.behaviour_.savePicture(preview_.caption,
+                                [picture] { return EncodePng(picture, GUID_WICPixelFormat32bppBGR); });
+}
 
 void PreviewWindow::OnScroll(int bar, int code) {
   const bool vertical = bar == SB_VERT;
@@ -441,10 +475,24 @@ bool PreviewWindows::PreTranslate(MSG& msg) {
   if (windows_.empty() || msg.hwnd == nullptr) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (Find(root) == nullptr) return false;
-  if (keyinput::CommandOf(msg, keys::Place::kPreview) == keys::Command::kClose) {
+  const keys::Command command = keyinput::CommandOf(msg, keys::Place::kPreview);
+  if (command == keys::Command::kClose) {
     DestroyWindow(root);
     return true;
   }
+  // The window's own commands, wherever its focus is.
+  if (window::IsWindowCommand(command)) {
+    PreviewWindow* window = Find(root);
+    bool ran = false;
+    Run([&] { ran = window->RunCommand(command); });
+    if (ran) return true;
+  }
+  // The menu's keys coming up: the pane does not see them, so the system
+  // makes no second menu of them.
+  if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
+      keys::CommandFor(keys::Place::kPreview, keyinput::KeyOf(msg.wParam), keyinput::Held()) ==
+          keys::Command::kPreviewMenu)
+    return true;
   // Tab between the view and the status line, the arrows to the view.
   return IsDialogMessageW(root, &msg) != FALSE;
 }

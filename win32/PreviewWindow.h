@@ -17,6 +17,7 @@
 #include "win32/Handles.h"
 #include "win32/PreviewImage.h"
 #include "window/preview/Preview.h"
+#include "window/preview/PreviewCommand.h"
 #include "window/preview/PreviewPane.h"
 
 namespace window {
@@ -28,7 +29,7 @@ class PreviewWindows;
 // One preview window. Its content pane is a control of our own that draws
 // only what is on screen, where the shared pane (window/preview/PreviewPane)
 // says the view is.
-class PreviewWindow : private window::PaneView {
+class PreviewWindow : private window::PaneView, private window::PreviewWindowView {
  public:
   using Shown = window::Shown;
 
@@ -51,6 +52,8 @@ class PreviewWindow : private window::PaneView {
   long long left() const { return pane().x(); }
   // How wide the rows drawn so far are, margins included.
   long long rowsWidth() const { return pane().contentWidth(); }
+  // Runs a command of the preview's keys or menu (window/preview/PreviewCommand.h).
+  bool RunCommand(keys::Command command);
 
  private:
   // The window procedures find the object, kept in the window at
@@ -78,6 +81,11 @@ class PreviewWindow : private window::PaneView {
   // window::PaneView.
   void showPlace() override;
   void closePreview() override;
+  // window::PreviewWindowView.
+  void showMenuFromKey() override;
+  void savePicture() override;
+  // The preview's menu at `at` (screen); its choice runs as its key does.
+  void ShowMenu(POINT at);
   const window::PreviewPane& pane() const { return *view_; }
 
   struct DcDeleter {

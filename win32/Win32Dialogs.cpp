@@ -8,6 +8,7 @@
 #include "archive/io/utf8.h"
 #include "win32/SelDir.h"
 #include "window/Form.h"
+#include "window/preview/SavePicture.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;
@@ -73,6 +74,41 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedNam
   ofn.lpstrTitle = title.c_str();
   ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  return Narrow(name);
+}
+
+std::optional<std::string> Win32Dialogs::savePicture(const std::string& proposedName) {
+  // The dialog disables its owner only. Disabling the main window disables
+  // the find dialog and the previews with it, as its own dialogs do.
+  HWND active = GetActiveWindow();
+  HWND owner = active != nullptr ? active : owner_;
+  const bool disableMain = owner_ != nullptr && owner != owner_ && IsWindowEnabled(owner_);
+  if (disableMain) EnableWindow(owner_, FALSE);
+  wchar_t name[MAX_PATH] = {};
+  lstrcpynW(name, Widen(proposedName).c_str(), MAX_PATH);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  std::wstring filter = Widen(window::kPictureFilter);
+  filter += L'\0';
+  filter += Widen(window::kPicturePattern);
+  filter += L'\0';
+  filter += L'\0';
+  const std::wstring title = Widen(window::kSavePictureTitle);
+  const std::wstring extension = Widen(window::kPictureExtension);
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = extension.c_str();
+  ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
+  const bool confirmed = GetSaveFileNameW(&ofn) != FALSE;
+  if (disableMain) EnableWindow(owner_, TRUE);
+  // The owner had the focus when the dialog opened; the system gave the
+  // activation back to it, while the main window was still disabled.
+  if (owner != owner_ && IsWindow(owner)) SetActiveWindow(owner);
+  if (!confirmed) return std::nullopt;
   return Narrow(name);
 }
 

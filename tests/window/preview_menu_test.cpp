@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -202,7 +203,7 @@ TEST_F(SavePictureTest, AFailedEncodeLeavesTheFileAsItWas) {
   const fs::path target = out / "kept.png";
   lodtest::WriteFile(target, "old");
   dialogs.pictureAnswers.push_back(target.string());
-  window.savePicture("a.bmp", []() -> std::vector<unsigned char> { throw lod::EOutOfMemory(); });
+  window.savePicture("a.bmp", []() -> std::vector<unsigned char> { throw std::bad_alloc(); });
   EXPECT_EQ(dialogs.log, (Log{"png:a.png", "error:Зорвик LOD файлов|Out of memory."}));
   EXPECT_EQ(lodtest::ReadFile(target), "old");
   EXPECT_EQ(lodtest::FilesIn(out.path()), (std::vector<std::string>{"kept.png"}));

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/codepage.h"
+#include "archive/errors.h"
 #include "archive/io/output_file.h"
 #include "window/Dialogs.h"
 
@@ -22,10 +23,14 @@ void SavePicture(Dialogs& dialogs, const std::string& caption, const lod::io::Fi
                  const std::function<std::vector<unsigned char>()>& encodePng) {
   const std::optional<std::string> path = dialogs.savePicture(PngName(caption));
   if (!path) return;
-  const std::vector<unsigned char> png = encodePng();
-  lod::io::OutputFile file(*path, archive);
-  file.Write(png.data(), png.size());
-  file.Commit();
+  // A large picture's file may need more memory than there is: that is
+  // said as every other failure for memory is.
+  lod::GuardMemory([&] {
+    const std::vector<unsigned char> png = encodePng();
+    lod::io::OutputFile file(*path, archive);
+    file.Write(png.data(), png.size());
+    file.Commit();
+  });
 }
 
 }  // namespace window

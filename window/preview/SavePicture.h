@@ -34,7 +34,8 @@ std::string PngName(const std::string& caption);
 // Asks for the file with Dialogs::savePicture, proposing PngName(caption),
 // and writes there the bytes `encodePng` makes, whole or not at all
 // (lod::io::OutputFile), never over the file `archive`. Nothing when the
-// dialog is cancelled. Raises what the encoder or the file raises.
+// dialog is cancelled. Raises what the encoder or the file raises, memory
+// that runs out as lod::EOutOfMemory.
 void SavePicture(Dialogs& dialogs, const std::string& caption, const lod::io::FileId& archive,
                  const std::function<std::vector<unsigned char>()>& encodePng);
 
