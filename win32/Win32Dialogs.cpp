@@ -35,6 +35,34 @@ int Box(HWND owner, const std::string& text, const wchar_t* caption, UINT flags)
   return MessageBoxW(owner, Widen(text).c_str(), caption, flags | MB_TASKMODAL);
 }
 
+// The owner of a box or dialog that a preview opens: the window that is
+// active, as on Qt, so that the box shows over it and it is active again
+// afterwards. A box disables only its owner; disabling the main window
+// disables the find dialog and every preview with it, as the main window's
+// own dialogs do, so no window of the program takes input meanwhile.
+class ModalOwner {
+ public:
+  explicit ModalOwner(HWND main) : main_(main) {
+    HWND active = GetActiveWindow();
+    owner_ = main != nullptr && active != nullptr ? active : main;
+    disabled_ = owner_ != main && IsWindowEnabled(main);
+    if (disabled_) EnableWindow(main, FALSE);
+  }
+  ~ModalOwner() {
+    if (disabled_) EnableWindow(main_, TRUE);
+    // The system gave the activation back to the owner while the main
+    // window was still disabled.
+    if (owner_ != main_ && IsWindow(owner_)) SetActiveWindow(owner_);
+  }
+  ModalOwner(const ModalOwner&) = delete;
+  ModalOwner& operator=(const ModalOwner&) = delete;
+  HWND get() const { return owner_; }
+
+ private:
+  HWND main_, owner_;
+  bool disabled_;
+};
+
 }  // namespace
 
 std::optional<std::string> Win32Dialogs::openFile() {
@@ -78,17 +106,12 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedNam
 }
 
 std::optional<std::string> Win32Dialogs::savePicture(const std::string& proposedName) {
-  // The dialog disables its owner only. Disabling the main window disables
-  // the find dialog and the previews with it, as its own dialogs do.
-  HWND active = GetActiveWindow();
-  HWND owner = active != nullptr ? active : owner_;
-  const bool disableMain = owner_ != nullptr && owner != owner_ && IsWindowEnabled(owner_);
-  if (disableMain) EnableWindow(owner_, FALSE);
+  const ModalOwner owner(owner_);
   wchar_t name[MAX_PATH] = {};
   lstrcpynW(name, Widen(proposedName).c_str(), MAX_PATH);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
+  ofn.hwndOwner = owner.get();
   std::wstring filter = Widen(window::kPictureFilter);
   filter += L'\0';
   filter += Widen(window::kPicturePattern);
@@ -103,12 +126,7 @@ std::optional<std::string> Win32Dialogs::savePicture(const std::string& proposed
   ofn.lpstrTitle = title.c_str();
   ofn.lpstrDefExt = extension.c_str();
   ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
-  const bool confirmed = GetSaveFileNameW(&ofn) != FALSE;
-  if (disableMain) EnableWindow(owner_, TRUE);
-  // The owner had the focus when the dialog opened; the system gave the
-  // activation back to it, while the main window was still disabled.
-  if (owner != owner_ && IsWindow(owner)) SetActiveWindow(owner);
-  if (!confirmed) return std::nullopt;
+  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
   return Narrow(name);
 }
 
@@ -158,5 +176,7 @@ void Win32Dialogs::about(const std::string& caption, const std::string& text) {
 }
 
 void Win32Dialogs::errorBox(const std::string& caption, const std::string& text) {
-  Box(owner_, text, Widen(caption).c_str(), MB_OK | MB_ICONERROR);
+  // A preview's failure is shown over the preview.
+  const ModalOwner owner(owner_);
+  Box(owner.get(), text, Widen(caption).c_str(), MB_OK | MB_ICONERROR);
 }

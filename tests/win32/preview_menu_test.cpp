@@ -25,6 +25,7 @@
 #include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
 #include "win32/Win32Dialogs.h"
+#include "window/Form.h"
 #include "window/preview/PreviewKind.h"
 
 using lodtest::LodBuilder;
@@ -249,44 +250,62 @@ TEST_F(PreviewMenuTest, AFailedSaveShowsTheSystemsReason) {
   EXPECT_TRUE(lodtest::FilesIn(out.path()).empty());
 }
 
-// The real dialog, found by its title once it shows: what it is, who owns
-// it, which windows take input meanwhile; then a name typed into it.
-struct RealDialog {
-  static inline RealDialog* self = nullptr;
-  std::wstring typed;
-  std::function<void(HWND)> whileOpen;
-  bool seen = false;
-  bool stuck = false;  // still open long after the name was typed
+// The real dialogs, each found by its title once it shows and answered in
+// turn: what it is, who owns it and which windows take input are looked at
+// while it is open, then `answer` types into it.
+struct RealDialogs {
+  struct Step {
+    std::wstring title;
+    std::function<void(HWND)> answer;
+    HWND owner = nullptr;
+    bool mainEnabled = true, textEnabled = true, pictureEnabled = true;
+  };
+  static inline RealDialogs* self = nullptr;
+  HWND main = nullptr, text = nullptr, picture = nullptr;
+  std::vector<Step> steps;
+  std::size_t done = 0;   // steps answered
+  bool stuck = false;     // one stayed open long after it was answered
   int ticks = 0;
 
-  // Its timer's messages would keep the message loop busy: it stops once
-  // the dialog has come and gone, or never came.
+  // The timer's messages would keep the message loop busy: it stops once
+  // the last dialog has come and gone, or one never came.
   static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
-    RealDialog* d = self;
+    RealDialogs* d = self;
     if (d == nullptr) return;
-    HWND shown = FindWindowW(nullptr, L"Сохранить как PNG");
     ++d->ticks;
-    if (d->seen || d->ticks > 300) {
-      if (shown == nullptr) {
-        KillTimer(nullptr, timer);
-      } else if (d->ticks > 300) {
-        // Never left open, whatever went wrong: the test fails, it does
-        // not hang.
-        d->stuck = true;
-        PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
-      }
+    HWND answered = d->done > 0 ? FindWindowW(nullptr, d->steps[d->done - 1].title.c_str()) : nullptr;
+    if (answered != nullptr && d->ticks > 200) {
+      // Never left open, whatever went wrong: the test fails, it does not
+      // hang.
+      d->stuck = true;
+      PostMessageW(answered, WM_COMMAND, IDCANCEL, 0);
       return;
     }
+    if (answered != nullptr) return;
+    if (d->done == d->steps.size() || d->ticks > 300) {
+      KillTimer(nullptr, timer);
+      return;
+    }
+    Step& step = d->steps[d->done];
+    HWND shown = FindWindowW(nullptr, step.title.c_str());
     if (shown == nullptr || !IsWindowVisible(shown) || GetForegroundWindow() != shown) return;
-    d->seen = true;
-    d->ticks = 200;
-    if (d->whileOpen) d->whileOpen(shown);
-    // The name box (a combo box with an edit, cmb13) takes the typing.
-    SetFocus(GetDlgItem(shown, 0x47c));
-    win32test::Type(d->typed);
-    Key(VK_RETURN);
+    step.owner = GetWindow(shown, GW_OWNER);
+    step.mainEnabled = IsWindowEnabled(d->main) != FALSE;
+    step.textEnabled = IsWindowEnabled(d->text) != FALSE;
+    step.pictureEnabled = IsWindowEnabled(d->picture) != FALSE;
+    ++d->done;
+    d->ticks = 0;
+    step.answer(shown);
   }
 };
+
+// The name box of the save dialog (a combo box with an edit, cmb13) takes
+// `name`, and Enter confirms it.
+void TypeName(HWND dialog, const std::string& name) {
+  SetFocus(GetDlgItem(dialog, 0x47c));
+  win32test::Type(lod::io::Widen(name));
+  Key(VK_RETURN);
+}
 
 TEST(Win32PictureDialog, OwnedByThePreviewWithEveryWindowDisabled) {
   win32test::InitControls();
@@ -310,41 +329,53 @@ TEST(Win32PictureDialog, OwnedByThePreviewWithEveryWindowDisabled) {
     Pump(form);
     return GetForegroundWindow();
   };
-  HWND text = open(1);
-  HWND picture = open(0);
-  ASSERT_NE(form.Previews().Find(text), nullptr);
-  ASSERT_NE(form.Previews().Find(picture), nullptr);
-  ASSERT_NE(text, picture);
-
-  RealDialog dialog;
-  RealDialog::self = &dialog;
-  const std::filesystem::path target = out / "typed";
-  dialog.typed = lod::io::Widen(target.string());
-  HWND owner = nullptr;
-  bool mainEnabled = true, textEnabled = true, pictureEnabled = true;
-  dialog.whileOpen = [&](HWND shown) {
-    owner = GetWindow(shown, GW_OWNER);
-    mainEnabled = IsWindowEnabled(form.Handle()) != FALSE;
-    textEnabled = IsWindowEnabled(text) != FALSE;
-    pictureEnabled = IsWindowEnabled(picture) != FALSE;
+  RealDialogs dialogs;
+  dialogs.main = form.Handle();
+  dialogs.text = open(1);
+  dialogs.picture = open(0);
+  ASSERT_NE(form.Previews().Find(dialogs.text), nullptr);
+  ASSERT_NE(form.Previews().Find(dialogs.picture), nullptr);
+  ASSERT_NE(dialogs.text, dialogs.picture);
+  RealDialogs::self = &dialogs;
+  const auto save = [&](std::vector<RealDialogs::Step> steps) {
+    dialogs.steps = std::move(steps);
+    dialogs.done = 0;
+    dialogs.ticks = 0;
+    SetTimer(nullptr, 0, 30, RealDialogs::Tick);
+    KeyWith(VK_CONTROL, 'S');
+    Pump(form, 300);
   };
-  SetTimer(nullptr, 0, 30, RealDialog::Tick);
-  KeyWith(VK_CONTROL, 'S');
-  Pump(form, 300);
-  RealDialog::self = nullptr;
-  ASSERT_TRUE(dialog.seen);
-  EXPECT_FALSE(dialog.stuck);
-  EXPECT_EQ(owner, picture);
-  EXPECT_FALSE(mainEnabled);
-  EXPECT_FALSE(textEnabled);
-  EXPECT_FALSE(pictureEnabled);
-  // Input again, and the picture's window active; the name typed without
-  // an extension got ".png".
-  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
-  EXPECT_TRUE(IsWindowEnabled(text));
-  EXPECT_TRUE(IsWindowEnabled(picture));
-  EXPECT_EQ(GetActiveWindow(), picture);
+  const auto expectModal = [&](const RealDialogs::Step& step) {
+    SCOPED_TRACE(lod::io::Narrow(step.title));
+    EXPECT_EQ(step.owner, dialogs.picture);
+    EXPECT_FALSE(step.mainEnabled);
+    EXPECT_FALSE(step.textEnabled);
+    EXPECT_FALSE(step.pictureEnabled);
+  };
+  const auto expectInputAgain = [&] {
+    EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+    EXPECT_TRUE(IsWindowEnabled(dialogs.text));
+    EXPECT_TRUE(IsWindowEnabled(dialogs.picture));
+    EXPECT_EQ(GetActiveWindow(), dialogs.picture);
+  };
+
+  // A name typed without an extension gets ".png".
+  save({{L"Сохранить как PNG", [&](HWND d) { TypeName(d, (out / "typed").string()); }}});
+  ASSERT_EQ(dialogs.done, 1u);
+  EXPECT_FALSE(dialogs.stuck);
+  expectModal(dialogs.steps[0]);
+  expectInputAgain();
   EXPECT_EQ(Decoded(lodtest::ReadFile(out / "typed.png")), Decoded(Bmp3x2()));
+
+  // Into a folder that is not there: the error box, over the preview.
+  save({{L"Сохранить как PNG", [&](HWND d) { TypeName(d, (out / "missing" / "x.png").string()); }},
+        {lod::io::Widen(form::kAppTitle), [](HWND) { Key(VK_RETURN); }}});
+  ASSERT_EQ(dialogs.done, 2u);
+  EXPECT_FALSE(dialogs.stuck);
+  expectModal(dialogs.steps[1]);
+  expectInputAgain();
+  EXPECT_EQ(lodtest::FilesIn(out.path()), std::vector<std::string>{"typed.png"});
+  RealDialogs::self = nullptr;
   lod::LODCat.clear();
 }
 
