@@ -17,8 +17,9 @@ keys::Command ShowPreviewMenu(const window::PreviewMenuState& state, const QPoin
     }
     QAction* action = menu.addAction(QString::fromStdString(item.text));
     action->setData(static_cast<int>(item.command));
-    // The key is the preview's, which runs the command; in the menu it only
-    // shows, and works while the menu is open.
+    // The key is the preview's, which runs the command there; here it shows
+    // beside the item, and a screen reader reads it as the item's shortcut.
+    // Bound to the menu alone, it runs nothing elsewhere.
     action->setShortcut(QKeySequence::fromString(QString::fromStdString(item.keyText),
                                                  QKeySequence::PortableText));
     action->setShortcutContext(Qt::WidgetShortcut);
