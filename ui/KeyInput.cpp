@@ -31,6 +31,7 @@ keys::Key KeyOf(const QKeyEvent& press) {
     case Qt::Key_9: return Key::kDigit9;
     case Qt::Key_Return:
     case Qt::Key_Enter: return Key::kEnter;
+    case Qt::Key_S: return Key::kS;
     default: return Key::kOther;
   }
 }

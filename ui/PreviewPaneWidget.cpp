@@ -39,14 +39,6 @@ PreviewPaneWidget::PreviewPaneWidget(window::Shown shown, const window::PaneRows
     : QAbstractScrollArea(parent) {
   pane_.emplace(window::PreviewPane::Rows(*this, shown, rows));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  if (pane_->canWrap()) {
-    wrap_ = new QAction(QString::fromUtf8(previewform::kWrapLines), this);
-    wrap_->setObjectName(QStringLiteral("wrapLines"));
-    wrap_->setCheckable(true);
-    connect(wrap_, &QAction::toggled, this, [this](bool on) { pane_->setWrapped(on); });
-    addAction(wrap_);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-  }
   setUp();
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QAction>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -32,14 +31,12 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   void goToRow(std::size_t row) { pane_->goToRow(row); }
   // Keeps `owner` alive as long as the pane: what its rows are made from.
   void hold(std::shared_ptr<const void> owner) { held_.push_back(std::move(owner)); }
-  // "Переносить строки", checkable, for a text (null otherwise); on the
-  // pane's context menu until the window has a menu of its own.
-  QAction* wrapAction() const { return wrap_; }
   // The zoom to carry to the next picture of the same window, and taking it.
   window::ZoomState zoomState() const { return pane_->zoomState(); }
   void setZoomState(const window::ZoomState& state) { pane_->setZoomState(state); }
   // The status line: `status` with the pane's part after it.
   QString statusLine(const std::string& status) const;
+  window::PreviewPane& place() { return *pane_; }
   // The picture, for a picture.
   const QImage& image() const { return image_; }
   std::size_t rowCount() const { return pane_->rowCount(); }
@@ -90,7 +87,6 @@ class PreviewPaneWidget : public QAbstractScrollArea, private window::PaneView {
   QImage image_;
   std::vector<std::shared_ptr<const void>> held_;
   QPixmap checker_;  // one tile of the checkerboard
-  QAction* wrap_ = nullptr;
   std::optional<window::PreviewPane> pane_;
   bool showing_ = false;  // the bars are being set from the pane
 };

@@ -1,5 +1,6 @@
 #include "ui/PreviewWindow.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -7,13 +8,16 @@
 #include <span>
 
 #include "ui/KeyInput.h"
+#include "ui/PngWriter.h"
 #include "ui/PreviewImage.h"
+#include "ui/PreviewMenu.h"
+#include "window/MainWindow.h"
 #include "window/preview/DecodeWorkers.h"
 #include "window/preview/PreviewForm.h"
 #include "window/preview/ScreenReader.h"
 
-PreviewWindow::PreviewWindow(QWidget* owner, std::function<bool(keys::Command)> commands)
-    : QWidget(owner, Qt::Window), commands_(std::move(commands)) {
+PreviewWindow::PreviewWindow(QWidget* owner, window::MainWindow& behaviour)
+    : QWidget(owner, Qt::Window), behaviour_(behaviour) {
   setObjectName(previewform::kWindowName);
   setAttribute(Qt::WA_DeleteOnClose);
   layout_ = new QVBoxLayout(this);
@@ -147,11 +151,35 @@ void PreviewWindow::setPane(PreviewPaneWidget* pane) {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
-  const keys::Command command =
-      keys::CommandFor(keys::Place::kPreview, keyinput::KeyOf(*event), keyinput::ModifiersOf(*event));
-  if (commands_ && commands_(command)) return;
-  QWidget::keyPressEvent(event);
+  const keys::Key key = keyinput::KeyOf(*event);
+  const keys::Command command = keys::CommandFor(keys::Place::kPreview, key, keyinput::ModifiersOf(*event));
+  // The Menu key comes as the system's context-menu request, below.
+  if (key == keys::Key::kMenu || pane_ == nullptr || !window::RunPreviewCommand(command, *this, pane_->place()))
+    QWidget::keyPressEvent(event);
 }
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (pane_ == nullptr) return;
+  if (event->reason() == QContextMenuEvent::Mouse)
+    showMenu(event->globalPos());
+  else
+    showMenuFromKey();
+}
+
+void PreviewWindow::showMenuFromKey() { showMenu(pane_->viewport()->mapToGlobal(QPoint(0, 0))); }
+
+void PreviewWindow::showMenu(const QPoint& at) {
+  const keys::Command chosen = ShowPreviewMenu(window::MenuStateOf(pane_->place()), at);
+  // The choice may have closed the window or replaced its pane.
+  if (pane_ != nullptr) window::RunPreviewCommand(chosen, *this, pane_->place());
+}
+
+void PreviewWindow::savePicture() {
+  // The picture as decoded, at 1:1, whatever the view's zoom.
+  behaviour_.savePicture(preview_->caption, [image = pane_->image()] { return EncodePng(image); });
+}
+
+void PreviewWindow::step(keys::Command command) { behaviour_.previewCommand(command); }
 
 PreviewPaneWidget* PreviewWindow::imageView() const {
   return pane_ != nullptr && pane_->place().shown() == window::Shown::kImage ? pane_ : nullptr;

@@ -13,20 +13,25 @@
 #include "ui/PreviewPaneWidget.h"
 #include "window/Keys.h"
 #include "window/preview/DecodeTurns.h"
+#include "window/preview/PreviewCommand.h"
 #include "window/preview/Preview.h"
 #include "window/preview/PreviewRows.h"
 
 class QLabel;
 class QVBoxLayout;
 
-class PreviewWindow : public QWidget {
+namespace window {
+class MainWindow;
+}
+
+class PreviewWindow : public QWidget, private window::PreviewWindowView {
   Q_OBJECT
 
  public:
-  // An empty window; `owner` is the main window, with which it goes.
-  // `commands` runs a key table's command of the preview that is the main
-  // window's (a step), and says whether it was one.
-  PreviewWindow(QWidget* owner, std::function<bool(keys::Command)> commands);
+  // An empty window; `owner` is the main window, with which it goes, and
+  // `behaviour` its behaviour, through which the preview's own commands run
+  // (a step, the save as PNG).
+  PreviewWindow(QWidget* owner, window::MainWindow& behaviour);
   ~PreviewWindow() override;
 
   // Shows `preview` in place of what the window showed, keeping its place,
@@ -45,10 +50,19 @@ class PreviewWindow : public QWidget {
   QLabel* statusLine() const { return status_; }
 
  protected:
-  // The keys the pane leaves: the main window's commands of the preview.
+  // The keys the pane leaves: the window's own commands (its menu, a step,
+  // the save as PNG); the menu on a right click or the Menu key.
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // window::PreviewWindowView.
+  void showMenuFromKey() override;
+  void savePicture() override;
+  void step(keys::Command command) override;
+  // The menu at `at` (global); its choice runs as its key does.
+  void showMenu(const QPoint& at);
+
   // The picture of look `ticket` is back from its worker.
   void decoded(std::uint64_t ticket);
   // Starts the decode whose turn it is.
@@ -57,7 +71,7 @@ class PreviewWindow : public QWidget {
   void showContent(QImage picture);
   void setPane(PreviewPaneWidget* pane);
 
-  std::function<bool(keys::Command)> commands_;
+  window::MainWindow& behaviour_;
   // The entry shown; a worker holds it too while it decodes its picture.
   std::shared_ptr<const window::Preview> preview_;
   QVBoxLayout* layout_ = nullptr;

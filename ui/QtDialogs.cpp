@@ -10,6 +10,7 @@
 
 #include "ui/SelDir.h"
 #include "window/Form.h"
+#include "window/preview/SavePicture.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ void SetUpSaveDialog(QFileDialog& dialog) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters(form::kSaveFilters));
   // The dialog itself asks before it accepts the name of an existing file.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+}
+
+void SetUpPictureDialog(QFileDialog& dialog) {
+  dialog.setWindowTitle(QString::fromUtf8(window::kSavePictureTitle));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QString::fromUtf8(window::kPictureFilter));
+  dialog.setDefaultSuffix(QString::fromUtf8(window::kPictureExtension));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
@@ -100,6 +111,19 @@ std::optional<std::string> QtDialogs::saveFile(const std::string& proposedName) 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString path = dialog.selectedFiles().first();
   lastSaveFolder_ = QFileInfo(path).absolutePath();
+  return path.toStdString();
+}
+
+std::optional<std::string> QtDialogs::savePicture(const std::string& proposedName) {
+  // Owned by the preview it saves from; modal to the whole program, as
+  // every dialog of it is.
+  QFileDialog dialog(Owner());
+  SetUpPictureDialog(dialog);
+  if (!lastPictureFolder_.isEmpty()) dialog.setDirectory(lastPictureFolder_);
+  dialog.selectFile(Q(proposedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().first();
+  lastPictureFolder_ = QFileInfo(path).absolutePath();
   return path.toStdString();
 }
 

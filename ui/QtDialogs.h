@@ -12,6 +12,8 @@ class QFileDialog;
 // The dialogs set up as the program shows them, not yet shown.
 void SetUpOpenDialog(QFileDialog& dialog);
 void SetUpSaveDialog(QFileDialog& dialog);
+// The save dialog of a preview's picture (window/preview/SavePicture.h).
+void SetUpPictureDialog(QFileDialog& dialog);
 // A box of the error kind (stop icon, one "OK") or a plain one.
 std::unique_ptr<QMessageBox> MakeOkBox(QWidget* owner, QMessageBox::Icon icon,
                                        const QString& caption, const QString& text);
@@ -22,6 +24,7 @@ class QtDialogs : public window::Dialogs {
  public:
   std::optional<std::string> openFile() override;
   std::optional<std::string> saveFile(const std::string& proposedName) override;
+  std::optional<std::string> savePicture(const std::string& proposedName) override;
   std::string selectDir(const std::string& prompt) override;
   void message(const std::string& text) override;
   bool confirm(const std::string& text) override;
@@ -34,4 +37,5 @@ class QtDialogs : public window::Dialogs {
   QString lastOpened_;
   QString openFilter_;
   QString lastSaveFolder_;
+  QString lastPictureFolder_;
 };

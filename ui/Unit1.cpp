@@ -493,7 +493,7 @@ void TForm1::showPreview(window::Preview&& preview) {
   const std::optional<window::ScreenSize> picture = window::DeclaredPicture(preview.kind);
   const bool opening = previewWindow_.isNull();
   if (opening)
-    previewWindow_ = new PreviewWindow(this, [this](keys::Command c) { return window_.previewCommand(c); });
+    previewWindow_ = new PreviewWindow(this, window_);
   previewWindow_->showEntry(std::move(preview));
   // Placed once, sized from a picture's header as it opens before the
   // picture is decoded: within a run the window stays where the user puts

@@ -31,6 +31,7 @@ keys::Key KeyOf(WPARAM vk) {
     case '9':
     case VK_NUMPAD9: return Key::kDigit9;
     case VK_RETURN: return Key::kEnter;
+    case 'S': return Key::kS;
     default: return Key::kOther;
   }
 }

@@ -18,6 +18,8 @@
 #include "win32/KeyInput.h"
 #include "win32/Placing.h"
 #include "win32/Layout.h"
+#include "win32/PngWriter.h"
+#include "win32/PreviewMenu.h"
 #include "win32/WindowObject.h"
 #include "window/MainWindow.h"
 #include "window/preview/DecodeWorkers.h"
@@ -361,6 +363,15 @@ LRESULT PreviewWindow::OnFrame(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEHWHEEL:
       // The wheel over the status line turns the view.
       return SendMessageW(pane_, msg, wp, lp);
+    case WM_CONTEXTMENU:
+      // A right click in the pane (the status line has its own edit menu);
+      // from a key, at the pane's corner.
+      if (reinterpret_cast<HWND>(wp) != pane_) break;
+      if (lp == -1)
+        showMenuFromKey();
+      else
+        ShowMenu({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
       const RECT& r = *reinterpret_cast<const RECT*>(lp);
@@ -423,10 +434,6 @@ LRESULT PreviewWindow::OnPane(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       if (GetCapture() == pane) ReleaseCapture();
       return 0;
-    case WM_CONTEXTMENU:
-      if (!view_->canWrap()) break;
-      OnContextMenu(lp);
-      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(pane, nullptr, FALSE);  // the focus rectangle
@@ -468,6 +475,31 @@ void PreviewWindow::showPlace() {
 
 void PreviewWindow::closePreview() { DestroyWindow(hwnd_); }
 
+bool PreviewWindow::RunCommand(keys::Command command) {
+  return window::RunPreviewCommand(command, *this, *view_);
+}
+
+void PreviewWindow::showMenuFromKey() {
+  POINT corner{0, 0};
+  ClientToScreen(pane_, &corner);
+  ShowMenu(corner);
+}
+
+void PreviewWindow::ShowMenu(POINT at) {
+  const keys::Command chosen = ShowPreviewMenu(hwnd_, window::MenuStateOf(pane()), at);
+  if (chosen != keys::Command::kNone) RunCommand(chosen);
+}
+
+void PreviewWindow::step(keys::Command command) { owner_.behaviour_.previewCommand(command); }
+
+void PreviewWindow::savePicture() {
+  // The picture as decoded, at 1:1, whatever the view's zoom. Its bitmap
+  // holds the pixels laid over white, opaque.
+  HBITMAP picture = image_.bitmap();
+  owner_.behaviour_.savePicture(preview_.caption,
+                                [picture] { return EncodePng(picture, GUID_WICPixelFormat32bppBGR); });
+}
+
 void PreviewWindow::OnScroll(int bar, int code) {
   const bool vertical = bar == SB_VERT;
   constexpr long long kFar = LLONG_MAX / 4;
@@ -495,20 +527,6 @@ void PreviewWindow::OnScroll(int bar, int code) {
 
 bool PreviewWindow::OnKey(WPARAM key) {
   return view_->key(keyinput::KeyOf(key), keyinput::Held());
-}
-
-void PreviewWindow::OnContextMenu(LPARAM screenPoint) {
-  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
-  if (at.x == -1 && at.y == -1) {
-    at = {0, 0};
-    ClientToScreen(pane_, &at);
-  }
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (pane().wrapped() ? MF_CHECKED : MF_UNCHECKED), 1,
-              Widen(previewform::kWrapLines).c_str());
-  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, pane_, nullptr);
-  DestroyMenu(menu);
-  if (chosen == 1) view_->run(keys::Command::kWrapLines);
 }
 
 void PreviewWindow::OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint) {
@@ -699,8 +717,19 @@ bool PreviewWindows::PreTranslate(MSG& msg) {
     DestroyWindow(root);
     return true;
   }
-  // Steps through the list: the main window's behaviour says where to.
-  if (behaviour_.previewCommand(command)) return true;
+  // The window's own commands, wherever its focus is.
+  if (window::IsWindowCommand(command)) {
+    PreviewWindow* window = Find(root);
+    bool ran = false;
+    Run([&] { ran = window->RunCommand(command); });
+    if (ran) return true;
+  }
+  // The menu's keys coming up: the pane does not see them, so the system
+  // makes no second menu of them.
+  if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) &&
+      keys::CommandFor(keys::Place::kPreview, keyinput::KeyOf(msg.wParam), keyinput::Held()) ==
+          keys::Command::kPreviewMenu)
+    return true;
   // Tab between the view and the status line, the arrows to the view.
   return IsDialogMessageW(root, &msg) != FALSE;
 }

@@ -20,6 +20,7 @@
 #include "win32/PreviewImage.h"
 #include "window/preview/DecodeTurns.h"
 #include "window/preview/Preview.h"
+#include "window/preview/PreviewCommand.h"
 #include "window/preview/PreviewPane.h"
 #include "window/preview/PreviewRows.h"
 
@@ -32,7 +33,7 @@ class PreviewWindows;
 // One preview window. Its content pane is a control of our own that draws
 // only what is on screen, where the shared pane (window/preview/PreviewPane)
 // says the view is.
-class PreviewWindow : private window::PaneView {
+class PreviewWindow : private window::PaneView, private window::PreviewWindowView {
  public:
   using Shown = window::Shown;
 
@@ -71,8 +72,10 @@ class PreviewWindow : private window::PaneView {
   window::ZoomState zoomState() const { return pane().zoomState(); }
   void setZoomState(const window::ZoomState& state) { view_->setZoomState(state); }
   // "Переносить строки" for a text: its rows wrapped at the pane's width,
-  // or not; also on the pane's context menu.
+  // or not; also on the preview's menu.
   void SetWrapped(bool wrap) { view_->setWrapped(wrap); }
+  // Runs a command of the preview's keys or menu (window/preview/PreviewCommand.h).
+  bool RunCommand(keys::Command command);
 
  private:
   // The window procedures find the object, kept in the window at
@@ -109,7 +112,6 @@ class PreviewWindow : private window::PaneView {
   long long WidestOnScreen(HDC dc, const RECT& client) const;
   bool OnKey(WPARAM key);
   // The pane's menu at `screenPoint` (-1, -1: from the keyboard).
-  void OnContextMenu(LPARAM screenPoint);
   void OnWheel(int delta, bool horizontal, bool ctrl, LPARAM screenPoint);
   void OnScroll(int bar, int code);
   void UpdateBars();
@@ -119,6 +121,12 @@ class PreviewWindow : private window::PaneView {
   void closePreview() override;
   void copyText(const std::string& text) override;
   void copyPicture() override;
+  // window::PreviewWindowView.
+  void showMenuFromKey() override;
+  void savePicture() override;
+  void step(keys::Command command) override;
+  // The preview's menu at `at` (screen); its choice runs as its key does.
+  void ShowMenu(POINT at);
   const window::PreviewPane& pane() const { return *view_; }
 
   struct DcDeleter {

@@ -8,6 +8,7 @@
 #include "archive/io/utf8.h"
 #include "win32/SelDir.h"
 #include "window/Form.h"
+#include "window/preview/SavePicture.h"
 
 using lod::io::Narrow;
 using lod::io::Widen;
@@ -33,6 +34,34 @@ constexpr DWORD kFileOptions = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZIN
 int Box(HWND owner, const std::string& text, const wchar_t* caption, UINT flags) {
   return MessageBoxW(owner, Widen(text).c_str(), caption, flags | MB_TASKMODAL);
 }
+
+// The owner of a box or dialog that a preview opens: the window that is
+// active, as on Qt, so that the box shows over it and it is active again
+// afterwards. A box disables only its owner; disabling the main window
+// disables the find dialog and every preview with it, as the main window's
+// own dialogs do, so no window of the program takes input meanwhile.
+class ModalOwner {
+ public:
+  explicit ModalOwner(HWND main) : main_(main) {
+    HWND active = GetActiveWindow();
+    owner_ = main != nullptr && active != nullptr ? active : main;
+    disabled_ = owner_ != main && IsWindowEnabled(main);
+    if (disabled_) EnableWindow(main, FALSE);
+  }
+  ~ModalOwner() {
+    if (disabled_) EnableWindow(main_, TRUE);
+    // The system gave the activation back to the owner while the main
+    // window was still disabled.
+    if (owner_ != main_ && IsWindow(owner_)) SetActiveWindow(owner_);
+  }
+  ModalOwner(const ModalOwner&) = delete;
+  ModalOwner& operator=(const ModalOwner&) = delete;
+  HWND get() const { return owner_; }
+
+ private:
+  HWND main_, owner_;
+  bool disabled_;
+};
 
 }  // namespace
 
@@ -71,6 +100,31 @@ std::optional<std::string> Win32Dialogs::saveFile(const std::string& proposedNam
   ofn.lpstrFile = name;
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrTitle = title.c_str();
+  ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  return Narrow(name);
+}
+
+std::optional<std::string> Win32Dialogs::savePicture(const std::string& proposedName) {
+  const ModalOwner owner(owner_);
+  wchar_t name[MAX_PATH] = {};
+  lstrcpynW(name, Widen(proposedName).c_str(), MAX_PATH);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner.get();
+  std::wstring filter = Widen(window::kPictureFilter);
+  filter += L'\0';
+  filter += Widen(window::kPicturePattern);
+  filter += L'\0';
+  filter += L'\0';
+  const std::wstring title = Widen(window::kSavePictureTitle);
+  const std::wstring extension = Widen(window::kPictureExtension);
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = extension.c_str();
   ofn.Flags = kFileOptions | OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
   return Narrow(name);
@@ -122,5 +176,7 @@ void Win32Dialogs::about(const std::string& caption, const std::string& text) {
 }
 
 void Win32Dialogs::errorBox(const std::string& caption, const std::string& text) {
-  Box(owner_, text, Widen(caption).c_str(), MB_OK | MB_ICONERROR);
+  // A preview's failure is shown over the preview.
+  const ModalOwner owner(owner_);
+  Box(owner.get(), text, Widen(caption).c_str(), MB_OK | MB_ICONERROR);
 }

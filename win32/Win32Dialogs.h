@@ -15,6 +15,10 @@ class Win32Dialogs : public window::Dialogs {
 
   std::optional<std::string> openFile() override;
   std::optional<std::string> saveFile(const std::string& proposedName) override;
+  // This and the error box are owned by the active window (the preview a
+  // picture is saved from, whose failure shows over it), with the main
+  // window and so every other window of the program disabled meanwhile.
+  std::optional<std::string> savePicture(const std::string& proposedName) override;
   std::string selectDir(const std::string& prompt) override;
   void message(const std::string& text) override;
   bool confirm(const std::string& text) override;

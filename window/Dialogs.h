@@ -19,6 +19,11 @@ class Dialogs {
   // The save dialog with `proposedName` as its file name, asking before it
   // accepts an existing file. The confirmed full path, or nothing.
   virtual std::optional<std::string> saveFile(const std::string& proposedName) = 0;
+  // The save dialog of a preview's picture (window/preview/SavePicture.h):
+  // its own title and filter, `proposedName` as its file name, adding
+  // ".png" to a name typed without an extension and asking before it
+  // accepts an existing file. The confirmed full path, or nothing.
+  virtual std::optional<std::string> savePicture(const std::string& proposedName) = 0;
   // A folder of the file system, or the empty text when none was chosen.
   virtual std::string selectDir(const std::string& prompt) = 0;
   // The program's own error message: title "Error", stop icon, one OK.

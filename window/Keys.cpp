@@ -66,6 +66,9 @@ constexpr Binding kBindings[] = {
     {Key::kEnd, kCtrl | kShift, Scope::kPreview, Command::kSelectToLast},
     {Key::kA, kCtrl, Scope::kPreview, Command::kSelectAll},
     {Key::kC, kCtrl, Scope::kPreview, Command::kCopy},
+    {Key::kS, kCtrl, Scope::kPreview, Command::kSavePicture},
+    {Key::kF10, kShift, Scope::kPreview, Command::kPreviewMenu},
+    {Key::kMenu, kNone, Scope::kPreview, Command::kPreviewMenu},
 };
 
 bool Holds(Scope scope, Place place) {
@@ -84,6 +87,38 @@ bool Holds(Scope scope, Place place) {
   return false;
 }
 
+// A key's name as Qt's portable key sequences spell it, which a Windows menu
+// shows as well.
+const char* KeyName(Key key) {
+  switch (key) {
+    case Key::kOther: return "";
+    case Key::kF: return "F";
+    case Key::kF1: return "F1";
+    case Key::kF2: return "F2";
+    case Key::kF3: return "F3";
+    case Key::kF10: return "F10";
+    case Key::kMenu: return "Menu";
+    case Key::kEscape: return "Esc";
+    case Key::kLeft: return "Left";
+    case Key::kRight: return "Right";
+    case Key::kUp: return "Up";
+    case Key::kDown: return "Down";
+    case Key::kPageUp: return "PgUp";
+    case Key::kPageDown: return "PgDown";
+    case Key::kHome: return "Home";
+    case Key::kEnd: return "End";
+    case Key::kPlus: return "+";
+    case Key::kMinus: return "-";
+    case Key::kS: return "S";
+    case Key::kA: return "A";
+    case Key::kC: return "C";
+    case Key::kDigit0: return "0";
+    case Key::kDigit9: return "9";
+    case Key::kEnter: return "Enter";
+  }
+  return "";
+}
+
 }  // namespace
 
 Command CommandFor(Place place, Key key, Modifiers modifiers) {
@@ -93,6 +128,20 @@ Command CommandFor(Place place, Key key, Modifiers modifiers) {
   for (const Binding& b : kBindings)
     if (b.key == key && b.modifiers == modifiers && Holds(b.scope, place)) return b.command;
   return Command::kNone;
+}
+
+std::string KeyText(Place place, Command command) {
+  if (command == Command::kNone) return {};
+  for (const Binding& b : kBindings) {
+    if (b.command != command || !Holds(b.scope, place)) continue;
+    // In the order Qt writes them.
+    std::string text;
+    if (b.modifiers & kCtrl) text += "Ctrl+";
+    if (b.modifiers & kAlt) text += "Alt+";
+    if (b.modifiers & kShift) text += "Shift+";
+    return text + KeyName(b.key);
+  }
+  return {};
 }
 
 }  // namespace keys

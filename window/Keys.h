@@ -6,6 +6,8 @@
 // has a command on Enter (with Shift).
 #pragma once
 
+#include <string>
+
 namespace keys {
 
 enum class Key {
@@ -32,6 +34,7 @@ enum class Key {
   kDigit0,  // the top row's 0 or the keypad's
   kDigit9,
   kEnter,  // the main keyboard's or the keypad's
+  kS,
 };
 
 // Held with the key; a face leaves out any other (the keypad's state, say).
@@ -89,9 +92,16 @@ enum class Command {
   kSelectAll,
   kCopy,
   kWrapLines,  // a text's long rows wrapped at the pane's width, or not: no key
+  kPreviewMenu,   // the preview's menu (window/preview/PreviewMenu.h)
+  kSavePicture,   // "Сохранить как PNG..."
 };
 
 // The command of `key` pressed with exactly `modifiers` at `place`.
 Command CommandFor(Place place, Key key, Modifiers modifiers);
+
+// The first key that runs `command` at `place`, as a menu shows it beside
+// the command and Qt's key sequences spell it ("Ctrl+S", "Esc", "Ctrl++",
+// "Shift+F10"); empty when no key runs it there.
+std::string KeyText(Place place, Command command);
 
 }  // namespace keys

@@ -16,6 +16,7 @@
 #include "window/Form.h"
 #include "window/MainView.h"
 #include "window/preview/Preview.h"
+#include "window/preview/SavePicture.h"
 
 namespace window {
 
@@ -376,6 +377,9 @@ void MainWindow::showPreviewOf(std::size_t row) {
   Preview shown = MakePreview(lod::LODCat[row], view_.rowCaption(row), archivePath_, loadedVersion());
   previewRow_ = row;
   view_.showPreview(std::move(shown));
+void MainWindow::savePicture(const std::string& caption,
+                             const std::function<std::vector<unsigned char>()>& encodePng) {
+  run([&] { SavePicture(dialogs_, caption, loaded_ ? loaded_->id : lod::io::FileId{}, encodePng); });
 }
 
 void MainWindow::find() {

@@ -122,6 +122,10 @@ class MainWindow {
   // row, or while the list's in-place editor is open. False for any other
   // command: the preview's pane runs it.
   bool previewCommand(keys::Command command);
+  // "Сохранить как PNG..." in the preview of the row captioned `caption`
+  // (window/preview/SavePicture.h), through run().
+  void savePicture(const std::string& caption,
+                   const std::function<std::vector<unsigned char>()>& encodePng);
 
  private:
   class LoadReactions;

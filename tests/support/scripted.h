@@ -117,9 +117,10 @@ class ScriptedDialogs : public window::Dialogs {
  public:
   std::deque<std::optional<std::string>> openAnswers;  // nullopt: Cancel
   std::deque<std::optional<std::string>> saveAnswers;
+  std::deque<std::optional<std::string>> pictureAnswers;  // a preview's "Сохранить как PNG"
   std::deque<std::string> dirAnswers;  // empty: Cancel
   std::deque<bool> confirmAnswers;
-  // "open", "save:<proposed name>", "dir:<prompt>", "message:<text>",
+  // "open", "save:<proposed name>", "png:<proposed name>", "dir:<prompt>", "message:<text>",
   // "confirm:<text>", "about:<caption>|<text>", "error:<caption>|<text>";
   // "(unscripted)" after a dialog the test gave no answer for.
   std::vector<std::string> log;
@@ -130,6 +131,7 @@ class ScriptedDialogs : public window::Dialogs {
   void reset() {
     openAnswers.clear();
     saveAnswers.clear();
+    pictureAnswers.clear();
     dirAnswers.clear();
     confirmAnswers.clear();
     log.clear();
@@ -143,6 +145,10 @@ class ScriptedDialogs : public window::Dialogs {
   std::optional<std::string> saveFile(const std::string& proposed) override {
     show("save:" + proposed);
     return take(saveAnswers, std::optional<std::string>());
+  }
+  std::optional<std::string> savePicture(const std::string& proposed) override {
+    show("png:" + proposed);
+    return take(pictureAnswers, std::optional<std::string>());
   }
   std::string selectDir(const std::string& prompt) override {
     show("dir:" + prompt);
@@ -185,6 +191,7 @@ class FixedDialogs : public window::Dialogs {
   std::string archive, folder;
   std::optional<std::string> openFile() override { return archive; }
   std::optional<std::string> saveFile(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> savePicture(const std::string&) override { return std::nullopt; }
   std::string selectDir(const std::string&) override { return folder; }
   void message(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
   bool confirm(const std::string&) override { return false; }

@@ -60,6 +60,11 @@ class MonkeyDialogs : public window::Dialogs {
     if (!RunStandIn()) return std::nullopt;
     return folder + "/" + (Pick(2) ? std::string("typed.bin") : proposed);
   }
+  std::optional<std::string> savePicture(const std::string& proposed) override {
+    ++shown;
+    if (!RunStandIn()) return std::nullopt;
+    return folder + "/" + proposed;
+  }
   std::string selectDir(const std::string&) override {
     ++shown;
     return RunStandIn() ? folder : std::string();

@@ -160,8 +160,8 @@ class ModalDialogs : public window::Dialogs {
 
   std::deque<WORD> keys;
   // What an accepted dialog returns.
-  std::string openPath, savePath, folder;
-  // "open", "save:<name>", "dir", "message:<text>", "confirm:<text>",
+  std::string openPath, savePath, picturePath, folder;
+  // "open", "save:<name>", "png:<name>", "dir", "message:<text>", "confirm:<text>",
   // "about", "error:<text>".
   std::vector<std::string> log;
   // Called when a dialog has been answered and has closed, before its
@@ -177,6 +177,10 @@ class ModalDialogs : public window::Dialogs {
   std::optional<std::string> saveFile(const std::string& name) override {
     if (Run("save:" + name, {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}}) != IDOK) return std::nullopt;
     return savePath;
+  }
+  std::optional<std::string> savePicture(const std::string& name) override {
+    if (Run("png:" + name, {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}}) != IDOK) return std::nullopt;
+    return picturePath;
   }
   std::string selectDir(const std::string&) override {
     return Run("dir", {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}}) == IDOK ? folder : std::string();

@@ -113,6 +113,13 @@ const Case kCases[] = {
     {"Shift+Enter on a button", Place::kFind, Key::kEnter, kShift, Command::kNone},
     {"Shift+Enter in the list", Place::kList, Key::kEnter, kShift, Command::kNone},
     {"Ctrl+F in the find dialog", Place::kFindName, Key::kF, kCtrl, Command::kNone},
+    {"Ctrl+S in a preview", Place::kPreview, Key::kS, kCtrl, Command::kSavePicture},
+    {"Ctrl+Shift+S in a preview", Place::kPreview, Key::kS, kCtrl | kShift, Command::kNone},
+    {"S alone in a preview", Place::kPreview, Key::kS, keys::kNone, Command::kNone},
+    {"Ctrl+S in the list", Place::kList, Key::kS, kCtrl, Command::kNone},
+    {"Shift+F10 in a preview", Place::kPreview, Key::kF10, kShift, Command::kPreviewMenu},
+    {"Menu key in a preview", Place::kPreview, Key::kMenu, keys::kNone, Command::kPreviewMenu},
+    {"Ctrl+Shift+F10 in a preview", Place::kPreview, Key::kF10, kCtrl | kShift, Command::kNone},
 };
 
 TEST(KeysTest, EachCommandHasItsKeyWithExactlyItsModifiers) {

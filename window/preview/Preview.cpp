@@ -97,6 +97,7 @@ Preview MakePreview(const lod::TLODCatRec& rec, const std::string& caption,
   return lod::GuardMemory([&] {
     Preview p;
     p.title = PreviewTitle(caption);
+    p.caption = caption;
     p.content = ReadEntryContent(rec, archivePath, loaded);
     // A stream that would not inflate is shown as stored, as hex (what a
     // Classification says when it says nothing else).

@@ -51,6 +51,7 @@ std::string PreviewTitle(const std::string& caption);
 // Everything a face needs to show one entry.
 struct Preview {
   std::string title;  // "Просмотр - NAME"
+  std::string caption;  // the row's, as the list shows it
   EntryContent content;
   Classification kind;
   std::string status;
