@@ -377,6 +377,8 @@ void MainWindow::showPreviewOf(std::size_t row) {
   Preview shown = MakePreview(lod::LODCat[row], view_.rowCaption(row), archivePath_, loadedVersion());
   previewRow_ = row;
   view_.showPreview(std::move(shown));
+}
+
 void MainWindow::savePicture(const std::string& caption,
                              const std::function<std::vector<unsigned char>()>& encodePng) {
   run([&] { SavePicture(dialogs_, caption, loaded_ ? loaded_->id : lod::io::FileId{}, encodePng); });

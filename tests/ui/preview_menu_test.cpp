@@ -137,6 +137,16 @@ const QString kZoomIn = QStringLiteral("Увеличить");
 const QString kSave = QStringLiteral("Сохранить как PNG...");
 const QString kClose = QStringLiteral("Закрыть");
 
+// The menu of a picture and of a text, as Items() gives them.
+const QStringList kPictureItems{
+    "Следующий файл|Ctrl+PgDown", "Предыдущий файл|Ctrl+PgUp", "--", "По размеру окна|Ctrl+9",
+    "Масштаб 1:1|Ctrl+0", kZoomIn + "|Ctrl++", "Уменьшить|Ctrl+-", "--", "Копировать|Ctrl+C",
+    "-Выделить все|Ctrl+A", "-Переносить строки|", "--", kSave + "|Ctrl+S", "--", kClose + "|Esc"};
+const QStringList kTextItems{
+    "Следующий файл|Ctrl+PgDown", "Предыдущий файл|Ctrl+PgUp", "--", "-По размеру окна|Ctrl+9",
+    "-Масштаб 1:1|Ctrl+0", "-" + kZoomIn + "|Ctrl++", "-Уменьшить|Ctrl+-", "--", "Копировать|Ctrl+C",
+    "Выделить все|Ctrl+A", "Переносить строки|", "--", "-" + kSave + "|Ctrl+S", "--", kClose + "|Esc"};
+
 }  // namespace
 
 class PreviewMenuTest : public QObject {
@@ -186,11 +196,11 @@ PreviewWindow* PreviewMenuTest::preview(int row) {
   if (!Activate(form_.get())) return nullptr;
   form_->ListView1->setFocus();
   form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(row, 0));
-  const QList<PreviewWindow*> before = Previews();
   SystemKey(form_.get(), Qt::Key_F3);
-  for (PreviewWindow* p : Previews())
-    if (!before.contains(p)) return Activate(p) ? p : nullptr;
-  return nullptr;
+  PreviewWindow* p = form_->previewWindow();
+  // A picture is decoded off the window's thread.
+  if (p == nullptr || !QTest::qWaitFor([p] { return !p->decoding(); })) return nullptr;
+  return Activate(p) ? p : nullptr;
 }
 
 void PreviewMenuTest::openMenu(PreviewWindow* p, Opener how, const std::function<void(QMenu*)>& answer) {
@@ -237,8 +247,7 @@ void PreviewMenuTest::eachWayOpensTheMenuAndItsItemsRun() {
   const QPointer<PreviewWindow> p(preview(0));
   QVERIFY(p);
   QVERIFY(p->imageView());
-  const QStringList picture{kZoomIn + "|Ctrl++", QStringLiteral("Уменьшить|Ctrl+-"), "--", kSave + "|Ctrl+S",
-                            "--", kClose + "|Esc"};
+  const QStringList& picture = kPictureItems;
   int menus = 0;
   openMenu(p, static_cast<Opener>(how), [&](QMenu* menu) {
     ++menus;
@@ -263,8 +272,7 @@ void PreviewMenuTest::aTextsMenuGreysThePictureCommands() {
   QVERIFY(p);
   QVERIFY(p->rowsView());
   openMenu(p, Opener::kShiftF10, [&](QMenu* menu) {
-    QCOMPARE(Items(menu), (QStringList{"-" + kZoomIn + "|Ctrl++", QStringLiteral("-Уменьшить|Ctrl+-"), "--",
-                                       "-" + kSave + "|Ctrl+S", "--", kClose + "|Esc"}));
+    QCOMPARE(Items(menu), kTextItems);
     QTest::keyClick(menu, Qt::Key_Escape);
   });
   QVERIFY(dialogs_.log.empty());
@@ -292,8 +300,10 @@ void PreviewMenuTest::theMenuIsHeardWithItsItems() {
     }
     QTest::keyClick(menu, Qt::Key_Escape);
   });
-  QCOMPARE(heard, (QStringList{kZoomIn + "|Ctrl++", QStringLiteral("Уменьшить|Ctrl+-"), kSave + "|Ctrl+S",
-                               kClose + "|Esc"}));
+  QStringList items;
+  for (const QString& item : kPictureItems)
+    if (item != QStringLiteral("--")) items << (item.startsWith('-') ? item.mid(1) + "-" : item);
+  QCOMPARE(heard, items);
 }
 
 void PreviewMenuTest::savesTheDecodedPictureAtOneToOne_data() {
@@ -352,24 +362,18 @@ void PreviewMenuTest::theRealDialogsTakeInputFromEveryWindow() {
   QVERIFY(Activate(&form));
   const std::filesystem::path archive = dir_ / "test.lod";
   form.OpenArchive(QString::fromStdString(archive.string()));
-  const auto open = [&](int row) -> PreviewWindow* {
-    if (!Activate(&form)) return nullptr;
-    form.ListView1->setFocus();
-    form.ListView1->setCurrentIndex(form.ListView1->model()->index(row, 0));
-    const QList<PreviewWindow*> before = Previews();
-    SystemKey(&form, Qt::Key_F3);
-    for (PreviewWindow* p : Previews())
-      if (!before.contains(p)) return p;
-    return nullptr;
-  };
-  const QPointer<PreviewWindow> text(open(1));
-  const QPointer<PreviewWindow> picture(open(0));
-  QVERIFY(text && picture);
+  QVERIFY(Activate(&form));
+  form.ListView1->setFocus();
+  form.ListView1->setCurrentIndex(form.ListView1->model()->index(0, 0));
+  SystemKey(&form, Qt::Key_F3);
+  const QPointer<PreviewWindow> picture(form.previewWindow());
+  QVERIFY(picture);
+  QVERIFY(QTest::qWaitFor([&] { return !picture->decoding(); }));
   QVERIFY(Activate(picture));
   TempDir out;
 
-  // While the dialog is open, F3 in the main window, Esc in either preview
-  // and Ctrl+S again do nothing.
+  // While the dialog is open, F3 in the main window, Esc in the preview and
+  // Ctrl+S again do nothing.
   bool looked = false;
   WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
     looked = true;
@@ -381,10 +385,9 @@ void PreviewMenuTest::theRealDialogsTakeInputFromEveryWindow() {
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("icon.png"));
     SystemKey(&form, Qt::Key_F3);
-    SystemKey(text, Qt::Key_Escape);
     SystemKey(picture, Qt::Key_Escape);
     SystemKey(picture, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(Previews().size(), 2);
+    QCOMPARE(Previews().size(), 1);
     QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog));
     // A name typed without its extension gets ".png".
     dialog->setDirectory(QString::fromStdString(out.path().string()));
@@ -411,8 +414,8 @@ void PreviewMenuTest::theRealDialogsTakeInputFromEveryWindow() {
       QCOMPARE(box->text(), QStringLiteral("Invalid filename."));
       QCOMPARE(box->windowModality(), Qt::ApplicationModal);
       SystemKey(&form, Qt::Key_F3);
-      SystemKey(text, Qt::Key_Escape);
-      QCOMPARE(Previews().size(), 2);
+      SystemKey(picture, Qt::Key_Escape);
+      QCOMPARE(Previews().size(), 1);
       QTest::keyClick(box, Qt::Key_Return);
     });
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -425,9 +428,9 @@ void PreviewMenuTest::theRealDialogsTakeInputFromEveryWindow() {
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   QVERIFY(!std::filesystem::exists(missing.parent_path()));
   // Input again once the box is gone.
-  QVERIFY(Activate(text));
-  SystemKey(text, Qt::Key_Escape);
-  QTRY_VERIFY(text.isNull());
+  QVERIFY(Activate(picture));
+  SystemKey(picture, Qt::Key_Escape);
+  QTRY_VERIFY(picture.isNull());
 }
 
 int main(int argc, char** argv) {

@@ -15,7 +15,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QImageWriter>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -50,6 +52,32 @@
 
 using lodtest::LodBuilder;
 using lodtest::TempDir;
+
+
+// Opens the preview's menu of `p` by Shift+F10 and chooses its checkable
+// item `text`, which is `checked` before the choice; false when the menu or
+// the item was not there.
+bool ChooseFromMenu(PreviewWindow* p, const QString& text, bool checked) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll.stop();
+    for (QAction* a : menu->actions())
+      if (a->text() == text && a->isCheckable() && a->isChecked() == checked) {
+        found = true;
+        menu->setActiveAction(a);
+      }
+    QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  poll.start();
+  QTest::keyClick(p->focusWidget() != nullptr ? p->focusWidget() : p, Qt::Key_F10, Qt::ShiftModifier);
+  QDeadlineTimer deadline(5000);
+  while (poll.isActive() && !deadline.hasExpired()) QTest::qWait(10);
+  return found;
+}
 
 namespace {
 
@@ -529,12 +557,9 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   SystemKey(p, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(clipboard->text(), QStringLiteral("вторая\nthird, the longest line of them"));
   rows->grab();  // drawn with a selection
-  // "Переносить строки", a text's command: rows as wide as the pane.
-  QAction* wrap = rows->wrapAction();
-  QVERIFY(wrap && wrap->isCheckable());
-  QCOMPARE(wrap->text(), QStringLiteral("Переносить строки"));
-  QVERIFY(rows->actions().contains(wrap));
-  wrap->trigger();
+  // "Переносить строки", a text's command on the preview's menu: rows as
+  // wide as the pane.
+  QVERIFY(ChooseFromMenu(p, QStringLiteral("Переносить строки"), false));
   QVERIFY(rows->place().wrapped());
   QCOMPARE(rows->rowCount(), std::size_t{3});  // short rows stay whole
   QCOMPARE(rows->currentRow(), std::size_t{2});
@@ -542,7 +567,7 @@ void PreviewTest::ctrlCCopiesRowsAndPictures() {
   QTRY_VERIFY(rows->rowCount() > 3);
   rows->grab();
   QVERIFY(rows->horizontalScrollBar()->maximum() == 0);
-  wrap->trigger();
+  QVERIFY(ChooseFromMenu(p, QStringLiteral("Переносить строки"), true));
   QCOMPARE(rows->rowCount(), std::size_t{3});
 
   QVERIFY(dialogs_.log.empty());

@@ -70,7 +70,8 @@ TEST(PreviewKeyTextTest, TheFirstKeyOfTheCommandWhereItHolds) {
   EXPECT_EQ(keys::KeyText(Place::kPreview, Command::kNone), "");
 }
 
-// The items as "text|key", '-' before a greyed one, "--" for a separator.
+// The items as "text|key", '-' before a greyed one, "[x] " or "[ ] "
+// before a checkable one, "--" for a separator.
 std::vector<std::string> Shown(const window::PreviewMenuState& state) {
   std::vector<std::string> shown;
   for (const window::PreviewMenuItem& item : window::PreviewMenu(state)) {
@@ -78,20 +79,33 @@ std::vector<std::string> Shown(const window::PreviewMenuState& state) {
       shown.push_back("--");
       continue;
     }
-    shown.push_back((item.enabled ? "" : "-") + item.text + "|" + item.keyText);
-    EXPECT_FALSE(item.checkable) << item.text;
+    const std::string check = !item.checkable ? "" : item.checked ? "[x] " : "[ ] ";
+    shown.push_back((item.enabled ? "" : "-") + check + item.text + "|" + item.keyText);
   }
   return shown;
 }
 
 TEST(PreviewMenuTest, EveryCommandWithItsKeyAndWhereItRuns) {
-  EXPECT_EQ(Shown({window::Shown::kImage}),
-            (Log{"Увеличить|Ctrl++", "Уменьшить|Ctrl+-", "--", "Сохранить как PNG...|Ctrl+S", "--",
-                 "Закрыть|Esc"}));
-  const Log rows{"-Увеличить|Ctrl++", "-Уменьшить|Ctrl+-", "--", "-Сохранить как PNG...|Ctrl+S", "--",
-                 "Закрыть|Esc"};
-  EXPECT_EQ(Shown({window::Shown::kText}), rows);
-  EXPECT_EQ(Shown({window::Shown::kHex}), rows);
+  const Log steps{"Следующий файл|Ctrl+PgDown", "Предыдущий файл|Ctrl+PgUp", "--"};
+  const auto with = [&](const Log& rest) {
+    Log all = steps;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  EXPECT_EQ(Shown({window::Shown::kImage, true, false}),
+            with({"[x] По размеру окна|Ctrl+9", "Масштаб 1:1|Ctrl+0", "Увеличить|Ctrl++", "Уменьшить|Ctrl+-", "--",
+                  "Копировать|Ctrl+C", "-Выделить все|Ctrl+A", "-[ ] Переносить строки|", "--",
+                  "Сохранить как PNG...|Ctrl+S", "--", "Закрыть|Esc"}));
+  EXPECT_EQ(Shown({window::Shown::kImage, false, false})[3], "[ ] По размеру окна|Ctrl+9");
+  const Log zoomGreyed{"-[ ] По размеру окна|Ctrl+9", "-Масштаб 1:1|Ctrl+0", "-Увеличить|Ctrl++",
+                       "-Уменьшить|Ctrl+-", "--", "Копировать|Ctrl+C", "Выделить все|Ctrl+A"};
+  Log text = with(zoomGreyed);
+  text.insert(text.end(), {"[x] Переносить строки|", "--", "-Сохранить как PNG...|Ctrl+S", "--", "Закрыть|Esc"});
+  EXPECT_EQ(Shown({window::Shown::kText, false, true}), text);
+  // Hex never wraps.
+  Log hex = with(zoomGreyed);
+  hex.insert(hex.end(), {"-[ ] Переносить строки|", "--", "-Сохранить как PNG...|Ctrl+S", "--", "Закрыть|Esc"});
+  EXPECT_EQ(Shown({window::Shown::kHex, false, false}), hex);
 }
 
 TEST(PreviewMenuTest, EveryItemsKeyRunsItsCommand) {
@@ -99,6 +113,11 @@ TEST(PreviewMenuTest, EveryItemsKeyRunsItsCommand) {
   // the item's text and the key agree for every row, added ones included.
   for (const window::PreviewMenuRow& row : window::kPreviewMenu) {
     if (row.command == Command::kNone) continue;
+    // The line wrap has no key: Ctrl+W closes windows on Linux.
+    if (row.command == Command::kWrapLines) {
+      EXPECT_EQ(keys::KeyText(keys::Place::kPreview, row.command), "");
+      continue;
+    }
     EXPECT_NE(keys::KeyText(keys::Place::kPreview, row.command), "") << row.text;
   }
 }
@@ -108,8 +127,13 @@ struct Logged : window::PreviewWindowView, window::PaneView {
   Log log;
   void showMenuFromKey() override { log.push_back("menu"); }
   void savePicture() override { log.push_back("save"); }
+  void step(Command command) override { log.push_back(command == Command::kNextEntry ? "next" : "previous"); }
   void showPlace() override { log.push_back("place"); }
+  // A zoom or a copy's note also changes the status line: not logged.
+  void showStatus() override {}
   void closePreview() override { log.push_back("close"); }
+  void copyText(const std::string& text) override { log.push_back("text:" + text.substr(0, 6)); }
+  void copyPicture() override { log.push_back("picture"); }
 };
 
 struct RunCase {
@@ -129,15 +153,26 @@ const RunCase kRuns[] = {
     {"zoom a text", false, Command::kZoomOut, false, {}},
     {"close a picture", true, Command::kClose, true, {"close"}},
     {"close a text", false, Command::kClose, true, {"close"}},
+    {"step on from a picture", true, Command::kNextEntry, true, {"next"}},
+    {"step back from a text", false, Command::kPreviousEntry, true, {"previous"}},
+    {"copy a picture", true, Command::kCopy, true, {"picture"}},
+    {"copy a text", false, Command::kCopy, true, {"text:line 0"}},
+    {"wrap a text", false, Command::kWrapLines, true, {"place"}},
+    {"wrap a picture", true, Command::kWrapLines, false, {}},
+    {"fit a text", false, Command::kZoomFit, false, {}},
     {"no command", true, Command::kNone, false, {}},
     {"the main window's", true, Command::kFind, false, {}},
 };
 
 TEST(PreviewCommandsTest, RunsFromItsKeyOrItemOnlyWhereItMay) {
   for (const RunCase& c : kRuns) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+    const window::TextRows rows(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                                window::TextEncoding::kUtf8);
     Logged face;
     window::PreviewPane pane = c.picture ? window::PreviewPane::Picture(face, 4000, 4000)
-                                         : window::PreviewPane::Rows(face, window::Shown::kText, 500);
+                                         : window::PreviewPane::Rows(face, window::Shown::kText, rows);
     pane.setPage(100, 100);
     face.log.clear();
     EXPECT_EQ(window::RunPreviewCommand(c.command, face, pane), c.ran) << c.name;
@@ -146,6 +181,7 @@ TEST(PreviewCommandsTest, RunsFromItsKeyOrItemOnlyWhereItMay) {
   // The window's own commands run wherever the focus is in it.
   EXPECT_TRUE(window::IsWindowCommand(Command::kSavePicture));
   EXPECT_TRUE(window::IsWindowCommand(Command::kPreviewMenu));
+  EXPECT_TRUE(window::IsWindowCommand(Command::kNextEntry));
   EXPECT_FALSE(window::IsWindowCommand(Command::kLineDown));
 }
 
