@@ -493,10 +493,10 @@ void PreviewWindow::ShowMenu(POINT at) {
 void PreviewWindow::step(keys::Command command) { owner_.behaviour_.previewCommand(command); }
 
 void PreviewWindow::savePicture() {
-  // The picture as decoded, at 1:1, whatever the view's zoom. Its bitmap
-  // holds the pixels laid over white, opaque.
+  // The picture as decoded, at 1:1, whatever the view's zoom, written
+  // opaque.
   HBITMAP picture = image_.bitmap();
-  owner_.behaviour_.savePicture(preview_.caption,
+  owner_.behaviour_.savePicture(preview_->caption,
                                 [picture] { return EncodePng(picture, GUID_WICPixelFormat32bppBGR); });
 }
 

@@ -267,11 +267,15 @@ class PreviewHeardTest : public ::testing::Test {
     SetFocus(list);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    const std::size_t before = form.Previews().size();
     Key(VK_F3);
     Pump(form);
-    if (form.Previews().size() != before + 1) return nullptr;
-    return form.Previews().Find(GetForegroundWindow());
+    PreviewWindow* shown = form.Previews().Current();
+    // A picture is decoded off the window's thread.
+    for (int i = 0; shown != nullptr && shown->Decoding() && i < 500; ++i) {
+      Sleep(10);
+      Pump(form);
+    }
+    return shown != nullptr && shown->Handle() == GetForegroundWindow() ? shown : nullptr;
   }
 
   TempDir dir;

@@ -93,8 +93,14 @@ LRESULT CALLBACK WatchMenus(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-const std::vector<std::wstring> kPictureMenu{L"Увеличить\tCtrl++", L"Уменьшить\tCtrl+-", L"--",
-                                             L"Сохранить как PNG...\tCtrl+S", L"--", L"Закрыть\tEsc"};
+const std::vector<std::wstring> kPictureMenu{
+    L"Следующий файл\tCtrl+PgDown", L"Предыдущий файл\tCtrl+PgUp", L"--", L"По размеру окна\tCtrl+9",
+    L"Масштаб 1:1\tCtrl+0", L"Увеличить\tCtrl++", L"Уменьшить\tCtrl+-", L"--", L"Копировать\tCtrl+C",
+    L"-Выделить все\tCtrl+A", L"-Переносить строки", L"--", L"Сохранить как PNG...\tCtrl+S", L"--",
+    L"Закрыть\tEsc"};
+// Items of the picture's menu, by their place among the items (separators
+// not counted), for Choose().
+constexpr int kZoomInItem = 4, kSaveItem = 9, kCloseItem = 10;
 
 // Picks item `index` (separators not counted) of the menu the keys before
 // open.
@@ -129,11 +135,15 @@ class PreviewMenuTest : public ::testing::Test {
     SetFocus(list);
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    const std::size_t before = form.Previews().size();
     Key(VK_F3);
     Pump(form);
-    if (form.Previews().size() != before + 1) return nullptr;
-    return form.Previews().Find(GetForegroundWindow());
+    PreviewWindow* shown = form.Previews().Current();
+    // A picture is decoded off the window's thread.
+    for (int i = 0; shown != nullptr && shown->Decoding() && i < 500; ++i) {
+      Sleep(10);
+      Pump(form);
+    }
+    return shown != nullptr && shown->Handle() == GetForegroundWindow() ? shown : nullptr;
   }
 
   // Opens the menu of `view` the way `how` says; the keys typed next answer
@@ -170,7 +180,7 @@ TEST_F(PreviewMenuTest, EachWayOpensTheMenuAndItsItemsRun) {
     ASSERT_EQ(view->shown(), PreviewWindow::Shown::kImage);
     HWND window = view->Handle();
     open(view, how);
-    Choose(0);  // "Увеличить"
+    Choose(kZoomInItem);
     Pump(form);
     ASSERT_EQ(menus.size(), 1u) << "one menu for one key";
     EXPECT_EQ(menus[0], kPictureMenu);
@@ -183,7 +193,7 @@ TEST_F(PreviewMenuTest, EachWayOpensTheMenuAndItsItemsRun) {
     EXPECT_EQ(GetFocus(), view->Pane());
     // "Закрыть" closes it.
     open(view, how);
-    Choose(3);
+    Choose(kCloseItem);
     Pump(form);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(menus.size(), 3u);
@@ -199,8 +209,12 @@ TEST_F(PreviewMenuTest, ATextsMenuGreysThePictureCommandsAndCtrlSDoesNothing) {
   Key(VK_ESCAPE);
   Pump(form);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], (std::vector<std::wstring>{L"-Увеличить\tCtrl++", L"-Уменьшить\tCtrl+-", L"--",
-                                                  L"-Сохранить как PNG...\tCtrl+S", L"--", L"Закрыть\tEsc"}));
+  EXPECT_EQ(menus[0], (std::vector<std::wstring>{
+                          L"Следующий файл\tCtrl+PgDown", L"Предыдущий файл\tCtrl+PgUp", L"--",
+                          L"-По размеру окна\tCtrl+9", L"-Масштаб 1:1\tCtrl+0", L"-Увеличить\tCtrl++",
+                          L"-Уменьшить\tCtrl+-", L"--", L"Копировать\tCtrl+C", L"Выделить все\tCtrl+A",
+                          L"Переносить строки", L"--", L"-Сохранить как PNG...\tCtrl+S", L"--",
+                          L"Закрыть\tEsc"}));
   KeyWith(VK_CONTROL, 'S');
   Pump(form);
   EXPECT_EQ(dialogs.log, Log{});
@@ -214,7 +228,10 @@ TEST_F(PreviewMenuTest, SavesTheDecodedPictureAtOneToOne) {
     SCOPED_TRACE(byMenu ? "menu" : "Ctrl+S");
     PreviewWindow* view = f3(0);
     ASSERT_NE(view, nullptr);
-    KeyWith(VK_CONTROL, VK_OEM_PLUS);  // zoomed: the file is at 1:1 still
+    // Zoomed (the one window keeps its zoom from the last look): the file
+    // is at 1:1 still.
+    KeyWith(VK_CONTROL, '0');
+    KeyWith(VK_CONTROL, VK_OEM_PLUS);
     Pump(form);
     ASSERT_EQ(view->zoom(), 150);
     const std::filesystem::path target = out / (byMenu ? "menu.png" : "keys.png");
@@ -223,7 +240,7 @@ TEST_F(PreviewMenuTest, SavesTheDecodedPictureAtOneToOne) {
     dialogs.keys = {VK_RETURN};
     if (byMenu) {
       open(view, Opener::kMenuKey);
-      Choose(2);
+      Choose(kSaveItem);
     } else {
       KeyWith(VK_CONTROL, 'S');
     }
@@ -258,10 +275,10 @@ struct RealDialogs {
     std::wstring title;
     std::function<void(HWND)> answer;
     HWND owner = nullptr;
-    bool mainEnabled = true, textEnabled = true, pictureEnabled = true;
+    bool mainEnabled = true, findEnabled = true, pictureEnabled = true;
   };
   static inline RealDialogs* self = nullptr;
-  HWND main = nullptr, text = nullptr, picture = nullptr;
+  HWND main = nullptr, find = nullptr, picture = nullptr;
   std::vector<Step> steps;
   std::size_t done = 0;   // steps answered
   bool stuck = false;     // one stayed open long after it was answered
@@ -291,7 +308,7 @@ struct RealDialogs {
     if (shown == nullptr || !IsWindowVisible(shown) || GetForegroundWindow() != shown) return;
     step.owner = GetWindow(shown, GW_OWNER);
     step.mainEnabled = IsWindowEnabled(d->main) != FALSE;
-    step.textEnabled = IsWindowEnabled(d->text) != FALSE;
+    step.findEnabled = IsWindowEnabled(d->find) != FALSE;
     step.pictureEnabled = IsWindowEnabled(d->picture) != FALSE;
     ++d->done;
     d->ticks = 0;
@@ -327,15 +344,26 @@ TEST(Win32PictureDialog, OwnedByThePreviewWithEveryWindowDisabled) {
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     Key(VK_F3);
     Pump(form);
+    // A picture is decoded off the window's thread.
+    for (int i = 0; form.Previews().Current() != nullptr && form.Previews().Current()->Decoding() && i < 500; ++i) {
+      Sleep(10);
+      Pump(form);
+    }
     return GetForegroundWindow();
   };
   RealDialogs dialogs;
   dialogs.main = form.Handle();
-  dialogs.text = open(1);
+  // Every window of the program: the main window, the find dialog and the
+  // preview.
+  SetForegroundWindow(form.Handle());
+  SetFocus(list);
+  KeyWith(VK_CONTROL, 'F');
+  Pump(form);
+  dialogs.find = GetForegroundWindow();
   dialogs.picture = open(0);
-  ASSERT_NE(form.Previews().Find(dialogs.text), nullptr);
   ASSERT_NE(form.Previews().Find(dialogs.picture), nullptr);
-  ASSERT_NE(dialogs.text, dialogs.picture);
+  ASSERT_NE(dialogs.find, form.Handle());
+  ASSERT_NE(dialogs.find, dialogs.picture);
   RealDialogs::self = &dialogs;
   const auto save = [&](std::vector<RealDialogs::Step> steps) {
     dialogs.steps = std::move(steps);
@@ -349,12 +377,12 @@ TEST(Win32PictureDialog, OwnedByThePreviewWithEveryWindowDisabled) {
     SCOPED_TRACE(lod::io::Narrow(step.title));
     EXPECT_EQ(step.owner, dialogs.picture);
     EXPECT_FALSE(step.mainEnabled);
-    EXPECT_FALSE(step.textEnabled);
+    EXPECT_FALSE(step.findEnabled);
     EXPECT_FALSE(step.pictureEnabled);
   };
   const auto expectInputAgain = [&] {
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
-    EXPECT_TRUE(IsWindowEnabled(dialogs.text));
+    EXPECT_TRUE(IsWindowEnabled(dialogs.find));
     EXPECT_TRUE(IsWindowEnabled(dialogs.picture));
     EXPECT_EQ(GetActiveWindow(), dialogs.picture);
   };
