@@ -493,11 +493,11 @@ void PreviewWindow::ShowMenu(POINT at) {
 void PreviewWindow::step(keys::Command command) { owner_.behaviour_.previewCommand(command); }
 
 void PreviewWindow::savePicture() {
-  // The picture as decoded, at 1:1, whatever the view's zoom, written
-  // opaque.
+  // The picture as decoded, at 1:1, whatever the view's zoom, with its
+  // alpha: the bitmap holds it premultiplied.
   HBITMAP picture = image_.bitmap();
   owner_.behaviour_.savePicture(preview_->caption,
-                                [picture] { return EncodePng(picture, GUID_WICPixelFormat32bppBGR); });
+                                [picture] { return EncodePng(picture, GUID_WICPixelFormat32bppPBGRA); });
 }
 
 void PreviewWindow::OnScroll(int bar, int code) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "tests/support/scripted.h"
 #include "tests/win32/driver.h"
 #include "win32/Layout.h"
+#include "win32/PngWriter.h"
 #include "win32/PreviewImage.h"
 #include "win32/PreviewWindow.h"
 #include "win32/Unit1.h"
@@ -219,6 +222,32 @@ TEST_F(PreviewMenuTest, ATextsMenuGreysThePictureCommandsAndCtrlSDoesNothing) {
   Pump(form);
   EXPECT_EQ(dialogs.log, Log{});
   EXPECT_TRUE(IsWindow(view->Handle()));
+}
+
+TEST(PngWriterTest, APicturesAlphaIsKept) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // Premultiplied pixels, as a decoded picture holds them: transparent,
+  // opaque, half transparent.
+  const std::uint32_t pixels[] = {0x00000000u, 0xff2040c0u, 0x80102040u};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 3;
+  info.bmiHeader.biHeight = -1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  std::memcpy(bits, pixels, sizeof pixels);
+  const std::vector<unsigned char> png = EncodePng(dib, GUID_WICPixelFormat32bppPBGRA);
+  DeleteObject(dib);
+  const std::vector<std::uint32_t> back = Decoded(std::string(png.begin(), png.end()));
+  ASSERT_EQ(back.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    for (int shift : {0, 8, 16, 24}) {
+      const int want = static_cast<int>(pixels[i] >> shift & 0xff), got = static_cast<int>(back[i] >> shift & 0xff);
+      EXPECT_LE(std::abs(want - got), 1) << "pixel " << i << " shift " << shift;
+    }
 }
 
 TEST_F(PreviewMenuTest, SavesTheDecodedPictureAtOneToOne) {
