@@ -91,7 +91,9 @@ class BesideTest : public QObject {
     QCOMPARE(preview->frameGeometry().left(), main.right() + 1);
     QCOMPARE(preview->frameGeometry().top(), main.top());
     QVERIFY(free.contains(preview->frameGeometry()));
-    // Sized to the picture: the whole of it shows at 1:1.
+    // Sized to the picture: the whole of it shows at 1:1 once decoded, off
+    // the window's thread.
+    QTRY_VERIFY(!preview->decoding());
     QVERIFY(preview->imageView() != nullptr);
     const QSize room = preview->imageView()->maximumViewportSize();
     QVERIFY2(room.width() >= 800 && room.height() >= 600, qPrintable(QStringLiteral("%1x%2").arg(room.width()).arg(room.height())));

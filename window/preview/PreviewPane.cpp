@@ -13,6 +13,16 @@ namespace window {
 
 namespace {
 
+#if defined(__SIZEOF_INT128__)
+using Wide = __int128;
+#else
+// A 32-bit target has no 128-bit integer: x87's long double keeps 64 bits
+// of mantissa, exact for the comparisons of two factors and close enough
+// for a place in pixels.
+using Wide = long double;
+#endif
+
+
 // Further than any content goes: Ctrl+End's place before it is held.
 constexpr long long kFar = LLONG_MAX / 4;
 constexpr int kZoomSteps = static_cast<int>(std::size(kZoomEighths));
@@ -21,7 +31,7 @@ constexpr long long kMinWrapColumns = 16;
 
 // v * num / den, rounded down, without overflow of the product.
 long long Scaled(long long v, long long num, long long den) {
-  return static_cast<long long>(static_cast<__int128>(v) * num / den);
+  return static_cast<long long>(static_cast<Wide>(v) * num / den);
 }
 
 }  // namespace
@@ -341,7 +351,7 @@ void PreviewPane::fit() {
   num_ = den_ = 1;
   if (!pageKnown_) return;
   // The narrower of the two ratios, page over picture, up to 1:1.
-  if (static_cast<__int128>(pageX_) * height_ <= static_cast<__int128>(pageY_) * width_) {
+  if (static_cast<Wide>(pageX_) * height_ <= static_cast<Wide>(pageY_) * width_) {
     if (pageX_ < width_) num_ = pageX_, den_ = width_;
   } else if (pageY_ < height_) {
     num_ = pageY_, den_ = height_;
@@ -353,7 +363,7 @@ void PreviewPane::zoomTo(long long num, long long den, PanePoint anchor) {
   // The content's point under the anchor, at the new scale.
   const PanePoint at = origin();
   const auto rescale = [&](long long v) {
-    return static_cast<long long>(static_cast<__int128>(v) * num * den_ / (static_cast<__int128>(den) * num_));
+    return static_cast<long long>(static_cast<Wide>(v) * num * den_ / (static_cast<Wide>(den) * num_));
   };
   const long long ax = rescale(anchor.x - at.x), ay = rescale(anchor.y - at.y);
   num_ = num;
@@ -369,7 +379,7 @@ void PreviewPane::step(int by, PanePoint anchor) {
     // The next step above or below the factor, which may lie between two.
     std::optional<int> next;
     for (int eighths : kZoomEighths) {
-      const __int128 stepScaled = static_cast<__int128>(eighths) * den, factorScaled = static_cast<__int128>(num) * 8;
+      const Wide stepScaled = static_cast<Wide>(eighths) * den, factorScaled = static_cast<Wide>(num) * 8;
       if (by > 0 && stepScaled > factorScaled) {
         next = eighths;
         break;

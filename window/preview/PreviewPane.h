@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -197,7 +198,7 @@ class PreviewPane {
   // Makes `row` current, selecting from the anchor to it when `extend`,
   // else selecting nothing; scrolls to keep it on screen.
   void moveCurrent(long long row, bool extend);
-  static constexpr std::size_t kMaxRow = static_cast<std::size_t>(1) << 62;
+  static constexpr std::size_t kMaxRow = std::numeric_limits<std::size_t>::max() / 2;
   void copy();
   void setNote(bool copyCut);
   const PaneRows* rows() const { return wrapped_ ? wrapped_.get() : rows_; }
